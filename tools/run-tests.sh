@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: the release build (engine, processor,
+# headless VST3 host and editor tests under a virtual display), then the unit
+# tests again under AddressSanitizer and UndefinedBehaviorSanitizer, and the
+# concurrency stress test under ThreadSanitizer.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+bash tools/setup-debian.sh --if-needed || exit 1
+
+jobs=$(nproc)
+log=$(mktemp)
+failed=0
+
+run_ctest() { # build-dir, extra ctest args...
+    local dir=$1; shift
+    xvfb-run -a -s "-screen 0 1920x1080x24" \
+        ctest --test-dir "$dir" --output-on-failure --timeout 900 -j "$jobs" "$@" 2>&1 | tee -a "$log"
+    [[ ${PIPESTATUS[0]} == 0 ]] || failed=1
+}
+
+configure_and_build() { # build-dir, target, cmake args...
+    local dir=$1 target=$2; shift 2
+    cmake -S . -B "$dir" -G Ninja "$@" >/dev/null || exit 1
+    cmake --build "$dir" -j "$jobs" --target "$target" || exit 1
+}
+
+configure_and_build build all -DCMAKE_BUILD_TYPE=Release
+run_ctest build
+
+configure_and_build build-asan sanitized_tests -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DQUILLMERE_SANITIZE=address,undefined
+ASAN_OPTIONS=detect_leaks=1 run_ctest build-asan -L unit
+
+configure_and_build build-tsan stress_tests -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMERE_SANITIZE=thread
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" run_ctest build-tsan -L stress
+
+passed=$(grep -Eo '[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$log" |
+    awk '{ p += $9 - $4; f += $4 } END { print p + 0 }')
+fails=$(grep -Eo '[0-9]+ tests failed out of' "$log" | awk '{ f += $1 } END { print f + 0 }')
+rm -f "$log"
+echo "Summary: ${passed} passed, ${fails} failed"
+exit $failed
