@@ -1,5 +1,7 @@
 #include "processor/PluginProcessor.h"
 
+#include "editor/PluginEditor.h"
+
 TolvarReverbAudioProcessor::TolvarReverbAudioProcessor()
     : AudioProcessor(BusesProperties()
                          .withInput("Input", juce::AudioChannelSet::stereo(), true)
@@ -8,3 +10,8 @@ TolvarReverbAudioProcessor::TolvarReverbAudioProcessor()
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new TolvarReverbAudioProcessor(); }
+
+juce::AudioProcessorEditor* TolvarReverbAudioProcessor::createEditor()
+{
+    return new TolvarReverbAudioProcessorEditor(*this);
+}
