@@ -321,6 +321,17 @@ void TolvarReverbAudioProcessor::restoreState(const void* data, int sizeInBytes,
                 child->setAttribute("value", 0.0);
         }
 
+        // A parameter the data does not mention keeps its value (the tree would reset it to its default).
+        for (int i = 0; i < numParameters; ++i)
+        {
+            if (xml->getChildByAttribute("id", parameterIDs[i]) != nullptr)
+                continue;
+
+            auto* param = xml->createNewChildElement("PARAM");
+            param->setAttribute("id", parameterIDs[i]);
+            param->setAttribute("value", (double)getParameterValue(i));
+        }
+
         parameters.replaceState(juce::ValueTree::fromXml(*xml));
     }
 
