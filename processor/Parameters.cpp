@@ -1,10 +1,6 @@
 #include "processor/Parameters.h"
 
-#include "engine/ReverbEngine.h"
-
-#if __has_include("engine/ParameterMapping.h")
 #include "engine/ParameterMapping.h"
-#endif
 
 const char* const parameterIDs[17] = {"Dry",    "Wet",     "Decay",    "Diffuse",  "EarlySize", "LateSize",
                                       "LowCut", "HighCut", "Modulate", "ModRate",  "Lows",      "Highs",

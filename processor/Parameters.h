@@ -2,7 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-constexpr int numParameters = 17;
+#include "engine/ParameterMapping.h"
 
 // Parameter indices, in the order the layout adds them.
 enum ParameterIndex

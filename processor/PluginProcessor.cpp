@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -72,11 +73,11 @@ const juce::String TolvarReverbAudioProcessor::getName() const
 void TolvarReverbAudioProcessor::prepareToPlay(double sampleRate, int /*maximumExpectedSamplesPerBlock*/)
 {
     // The host runs no processBlock meanwhile, so the engines can be touched directly. A rate that is
-    // not a positive number leaves the engines' rate alone.
+    // not a positive number leaves the engines' rate alone; above 192000 Hz the engines shorten what
+    // their memories cannot hold.
     if (std::isfinite(sampleRate) && sampleRate >= 1.0 && (double)leftEngine.sampleRate != sampleRate)
     {
-        const int rate =
-            sampleRate >= (double)maximumEngineSampleRate ? maximumEngineSampleRate : (int)sampleRate;
+        const int rate = (int)std::min(sampleRate, (double)std::numeric_limits<int>::max());
         leftEngine.setSampleRate(rate);
         rightEngine.setSampleRate(rate);
     }

@@ -50,8 +50,6 @@ public:
 
     juce::AudioProcessorValueTreeState parameters;
 
-    // Highest rate the engines' memories hold; faster hosts run the engines at this rate.
-    static constexpr int maximumEngineSampleRate = 192000;
     // Longest slice handed to the engines at once; the scratch blocks have this size.
     static constexpr int sliceLength = 1024;
 

@@ -53,21 +53,25 @@ struct ReferencePair
         }
     }
 
-    // The buffer's channel 1 is used as right input only when stereoInput is set.
-    void process(juce::AudioBuffer<float>& buffer, bool stereoInput)
+    // Runs the buffer in blocks of blockSize, as the host hands them over (the tank's recirculation depends
+    // on the block partition). Channel 1 is the right input only when stereoInput is set.
+    void process(juce::AudioBuffer<float>& buffer, bool stereoInput, int blockSize)
     {
-        const int n = buffer.getNumSamples();
-        auto* l = buffer.getWritePointer(0);
-        auto* r = buffer.getWritePointer(1);
-        std::vector<float> inL(l, l + n), inR(stereoInput ? r : l, (stereoInput ? r : l) + n);
-        std::vector<float> silence((size_t)n), sink((size_t)n);
-        if (!left->stereo)
+        for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
         {
-            left->process(inL.data(), inR.data(), l, r, n);
-            return;
+            const int n = std::min(blockSize, buffer.getNumSamples() - start);
+            auto* l = buffer.getWritePointer(0) + start;
+            auto* r = buffer.getWritePointer(1) + start;
+            std::vector<float> inL(l, l + n), inR(stereoInput ? r : l, (stereoInput ? r : l) + n);
+            std::vector<float> silence((size_t)n), sink((size_t)n);
+            if (!left->stereo)
+            {
+                left->process(inL.data(), inR.data(), l, r, n);
+                continue;
+            }
+            left->process(inL.data(), silence.data(), l, sink.data(), n);
+            right->process(silence.data(), inR.data(), sink.data(), r, n);
         }
-        left->process(inL.data(), silence.data(), l, sink.data(), n);
-        right->process(silence.data(), inR.data(), sink.data(), r, n);
     }
 
     std::unique_ptr<ReverbEngine> left, right;
@@ -215,7 +219,7 @@ TEST_F(ProcessorTest, RoutesChannelsToTheEnginesLikeReferenceEngines)
 
                 auto expected = input;
                 ReferencePair reference(richSound, stereo);
-                reference.process(expected, !monoInput);
+                reference.process(expected, !monoInput, blockSize);
 
                 expectBuffersEqual(actual, expected);
                 if (HasFatalFailure())
