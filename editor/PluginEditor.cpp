@@ -242,7 +242,9 @@ void TolvarReverbAudioProcessorEditor::mouseMove(const juce::MouseEvent& e)
 
 void TolvarReverbAudioProcessorEditor::mouseDown(const juce::MouseEvent& e)
 {
-    const bool popup = e.mods.isPopupMenu();
+    // Right button or Ctrl, on every platform (JUCE's isPopupMenu() ignores Ctrl
+    // outside macOS).
+    const bool popup = e.mods.isRightButtonDown() || e.mods.isCtrlDown();
 
     if (popup)
     {

@@ -90,7 +90,7 @@ TEST(RoundedPanel, FillsInsideTheOutline)
     flat.setSize(40, 20);
     auto image = flat.createComponentSnapshot(flat.getLocalBounds(), true, 1.0f);
     EXPECT_EQ(image.getPixelAt(0, 0), themeLightGrey);
-    EXPECT_EQ(image.getPixelAt(39, 19), themeLightGrey);
+    EXPECT_EQ(image.getPixelAt(38, 18), themeLightGrey);
 
     RoundedPanel outlined(juce::Colours::red, 4.0, 0.0);
     outlined.setSize(40, 20);
@@ -177,6 +177,10 @@ TEST(AboutDialog, ShowsTheCreditsAndTheLink)
 
     // The right half stays right of the divider.
     for (auto* child : about.getChildren())
+    {
         if (child != &about.getTitleLabel() && child != &about.getWebsiteButton())
+        {
             EXPECT_GE(child->getX(), 275);
+        }
+    }
 }

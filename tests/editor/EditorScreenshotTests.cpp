@@ -21,8 +21,9 @@ void saveWindow(TolvarReverbAudioProcessorEditor& e, const juce::String& state, 
 // the background; they land in the build folder's tests/editor/artefacts.
 TEST(EditorScreenshots, WholeWindowInEveryState)
 {
-    presetsFolder().getChildFile("Cathedral.xml").replaceWithText(presetXml("Cathedral", 0.6f));
-    presetsFolder().getChildFile("Plate.xml").replaceWithText(presetXml("Plate", 0.4f));
+    writePresetFile("Cathedral.xml", presetXml("Cathedral", 0.6f));
+    writePresetFile("Plate.xml", presetXml("Plate", 0.4f));
+    writePresetFile("Small Room.xml", presetXml("Small Room", 0.5f));
 
     struct Size
     {
@@ -42,9 +43,12 @@ TEST(EditorScreenshots, WholeWindowInEveryState)
         saveWindow(e, "idle");
 
         mouse.moveToCentre(Access::knobs(e)[2]);
-        ASSERT_TRUE(pumpUntil([&] { return Access::parameterLabel(e).getText() == "DECAY: 1.89 SEC"; }));
+        EXPECT_TRUE(pumpUntil([&] { return Access::parameterLabel(e).getText() == "DECAY: 1.89 SEC"; }))
+            << Access::parameterLabel(e).getText() << " " << Access::hoveredParameter(e);
         saveWindow(e, "hovered");
 
+        mouse.moveToCentre(Access::presetLabel(e));
+        mouse.warpPointer();
         mouse.clickCentre(Access::presetLabel(e));
         ASSERT_TRUE(pumpUntil([] { return findMenuWindow() != nullptr; }));
         pumpMessages(60);

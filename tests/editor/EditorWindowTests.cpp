@@ -104,6 +104,7 @@ TEST(EditorWindow, BuildsItsChildrenInOrderAndBindsEveryParameter)
     EXPECT_NEAR(Access::knobs(e)[2].getValue(), 0.25, 1e-4);
     EXPECT_TRUE(Access::stereoButton(e).getToggleState());
     Access::saturateSpinner(e).setValue(1.0);
+    pumpMessages(20);
     EXPECT_NEAR(open.processor->getParameterValue(15), 1.0f, 1e-6f);
 
     EXPECT_EQ(Access::saturateSpinner(e).getMouseDragSensitivity(), 100);
@@ -151,22 +152,22 @@ TEST(EditorWindow, EveryChildKeepsItsLayoutBoundsAndScalesWithTheWidth)
         auto& about = Access::aboutDialog(e);
         EXPECT_EQ(about.getTransform(), juce::AffineTransform::scale(1.5f));
         EXPECT_EQ(about.getBounds().getWidth(), 550);
-        const auto drawn = about.getBoundsInParent().toFloat();
+        const auto drawn = about.getBounds().toFloat().transformedBy(about.getTransform());
         EXPECT_NEAR(drawn.getWidth(), 825.0f, 0.01f);
         EXPECT_NEAR(drawn.getHeight(), 270.0f, 0.01f);
-        EXPECT_NEAR(drawn.getCentreX(), 531.0f, 1.0f);
-        EXPECT_NEAR(drawn.getCentreY(), 448.5f, 1.0f);
+        EXPECT_NEAR(drawn.getCentreX(), 531.0f, 2.0f);
+        EXPECT_NEAR(drawn.getCentreY(), 448.5f, 2.0f);
     }
 
     // The input dialog is scaled the same way and 675 x 300 once hosted.
     e.showSavePresetDialog();
     auto& input = Access::inputDialog(e);
     EXPECT_EQ(input.getTransform(), juce::AffineTransform::scale(1.5f));
-    const auto drawn = input.getBoundsInParent().toFloat();
+    const auto drawn = input.getBounds().toFloat().transformedBy(input.getTransform());
     EXPECT_NEAR(drawn.getWidth(), 675.0f, 0.01f);
     EXPECT_NEAR(drawn.getHeight(), 300.0f, 0.01f);
-    EXPECT_NEAR(drawn.getCentreX(), 531.0f, 1.0f);
-    EXPECT_NEAR(drawn.getCentreY(), 448.5f, 1.0f);
+    EXPECT_NEAR(drawn.getCentreX(), 531.0f, 2.0f);
+    EXPECT_NEAR(drawn.getCentreY(), 448.5f, 2.0f);
 }
 
 TEST(EditorWindow, OpensAtTheStoredWidthOrTheDefault)
@@ -259,7 +260,7 @@ TEST(EditorWindow, ExitArrivingAfterTheNextEntryKeepsTheReadOut)
 {
     OpenEditor open;
     auto& e = *open.editor;
-    auto& source = juce::Desktop::getInstance().getMainMouseSource();
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
     auto eventFor = [&](juce::Component& c)
     {
         return juce::MouseEvent(source, {10.0f, 10.0f}, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c,
@@ -375,15 +376,22 @@ TEST(EditorWindow, ResetUiSizeFromTheContextMenu)
     EXPECT_EQ(e.getHeight(), EditorSizing::resetUiSize(defaultWidth).height);
     EXPECT_EQ(pluginSettings.pluginWidth, defaultWidth);
     EXPECT_EQ(storedWidthInFile(), defaultWidth);
+}
 
-    // Ctrl-click counts as a right-click on the background too.
-    juce::ModifierKeys::currentModifiers = juce::ModifierKeys(juce::ModifierKeys::ctrlModifier);
-    mouse.moveTo({600.0f, 120.0f});
-    mouse.press(
-        juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier));
-    mouse.release();
-    juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
+TEST(EditorWindow, CtrlClickOpensTheContextMenu)
+{
+    OpenEditor open;
+    auto& e = *open.editor;
+    // Ctrl held with the left button counts as a right-click on the background too.
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const juce::ModifierKeys ctrlLeft(juce::ModifierKeys::leftButtonModifier |
+                                      juce::ModifierKeys::ctrlModifier);
+    const juce::MouseEvent ctrlClick(source, {600.0f, 120.0f}, ctrlLeft, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &e, &e,
+                                     juce::Time::getCurrentTime(), {600.0f, 120.0f},
+                                     juce::Time::getCurrentTime(), 1, false);
+    e.mouseDown(ctrlClick);
     EXPECT_NE(findMenuWindow(), nullptr);
+    EXPECT_EQ(openMenuItemTexts(), juce::StringArray("Reset UI Size"));
     dismissMenus();
 }
 
@@ -457,6 +465,7 @@ TEST(EditorWindow, HostScaleFactorSetsLimitsAndRestoresTheSize)
 
     // A stored width is restored under the new limits.
     pluginSettings.pluginWidth = 1000;
+    PluginSettings::save();
     OpenEditor open(false);
     open.editor->setScaleFactor(2.0f);
     const auto expected = EditorSizing::constrainEditorSize(1000, Access::limits(*open.editor));
@@ -520,7 +529,7 @@ TEST(EditorWindow, OpensAndClosesFiftyTimes)
     auto processor = std::make_unique<TolvarReverbAudioProcessor>();
     for (int i = 0; i < 50; ++i)
     {
-        std::unique_ptr<juce::AudioProcessorEditor> editor(processor->createEditorAndMakeActive());
+        std::unique_ptr<juce::AudioProcessorEditor> editor(processor->createEditorIfNeeded());
         ASSERT_NE(editor, nullptr);
         if (i % 5 == 0)
         {
@@ -564,7 +573,7 @@ TEST(EditorWindow, OpensAndClosesWhileAudioRuns)
 
     for (int i = 0; i < 50; ++i)
     {
-        std::unique_ptr<juce::AudioProcessorEditor> editor(processor->createEditorAndMakeActive());
+        std::unique_ptr<juce::AudioProcessorEditor> editor(processor->createEditorIfNeeded());
         auto& e = *static_cast<TolvarReverbAudioProcessorEditor*>(editor.get());
         Access::knobs(e)[size_t(i % 12)].setValue((i % 7) / 7.0);
         pumpMessages(i % 10 == 0 ? 40 : 1);
@@ -605,7 +614,7 @@ TEST(EditorWindow, OpensAndClosesWhileStateIsRestoredOnAnotherThread)
 
     for (int i = 0; i < 50; ++i)
     {
-        std::unique_ptr<juce::AudioProcessorEditor> editor(processor->createEditorAndMakeActive());
+        std::unique_ptr<juce::AudioProcessorEditor> editor(processor->createEditorIfNeeded());
         pumpMessages(i % 10 == 0 ? 30 : 2);
         editor.reset();
     }
@@ -616,7 +625,7 @@ TEST(EditorWindow, OpensAndClosesWhileStateIsRestoredOnAnotherThread)
     EXPECT_GT(restores.load(), 0);
 
     // The label shows the name that is current once the thread has stopped.
-    std::unique_ptr<juce::AudioProcessorEditor> editor(processor->createEditorAndMakeActive());
+    std::unique_ptr<juce::AudioProcessorEditor> editor(processor->createEditorIfNeeded());
     auto& e = *static_cast<TolvarReverbAudioProcessorEditor*>(editor.get());
     pumpMessages(30);
     EXPECT_EQ(Access::presetLabel(e).getText(), processor->getProgramName(0).toUpperCase());

@@ -2,6 +2,8 @@
 
 #include "processor/PluginSettings.h"
 
+#include <X11/Xlib.h>
+
 #include <cstdlib>
 
 namespace juce
@@ -14,6 +16,12 @@ namespace windowtest
 {
 namespace
 {
+::Display*& xDisplay()
+{
+    static ::Display* display = nullptr;
+    return display;
+}
+
 juce::String& homePath()
 {
     static juce::String path;
@@ -43,16 +51,45 @@ juce::Array<juce::Component*> openMenuItems()
 class GuiEnvironment : public ::testing::Environment
 {
 public:
-    void SetUp() override { gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
+    void SetUp() override
+    {
+        // JUCE looks these atoms up "if they exist" and then uses some of them
+        // unchecked; on a bare X server without a window manager nobody has
+        // created them yet and the window calls fail. Create them first, and keep
+        // the connection: a bare server forgets its atoms when its last client goes.
+        atomKeeper = XOpenDisplay(nullptr);
+        xDisplay() = atomKeeper;
+        if (atomKeeper != nullptr)
+            for (const char* name :
+                 {"WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
+                  "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN"})
+                XInternAtom(atomKeeper, name, False);
+        gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+    }
     void TearDown() override
     {
         dismissMenus();
         pumpMessages(20);
         gui.reset();
+        if (atomKeeper != nullptr)
+            XCloseDisplay(atomKeeper);
+        atomKeeper = nullptr;
+        xDisplay() = nullptr;
     }
 
 private:
+    ::Display* atomKeeper = nullptr;
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui;
+};
+// Every test starts without user files and without a remembered width, as a
+// fresh host process would.
+class FreshUserFiles : public ::testing::EmptyTestEventListener
+{
+    void OnTestStart(const ::testing::TestInfo&) override
+    {
+        juce::File(getPluginDataFolder()).getParentDirectory().deleteRecursively();
+        pluginSettings.pluginWidth = -1;
+    }
 };
 } // namespace
 
@@ -102,7 +139,7 @@ bool pumpUntil(const std::function<bool()>& condition, int timeoutMilliseconds)
 OpenEditor::OpenEditor(bool onDesktop)
 {
     processor = std::make_unique<TolvarReverbAudioProcessor>();
-    editor.reset(static_cast<TolvarReverbAudioProcessorEditor*>(processor->createEditorAndMakeActive()));
+    editor.reset(static_cast<TolvarReverbAudioProcessorEditor*>(processor->createEditorIfNeeded()));
     if (onDesktop)
     {
         editor->setTopLeftPosition(0, 0);
@@ -169,6 +206,17 @@ void Mouse::release()
 {
     held = juce::ModifierKeys();
     send(held);
+}
+
+void Mouse::warpPointer()
+{
+    if (auto* display = xDisplay())
+    {
+        const auto onScreen = window.localPointToGlobal(position).roundToInt();
+        XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, onScreen.x, onScreen.y);
+        XSync(display, False);
+        pumpMessages(20);
+    }
 }
 
 void Mouse::clickCentre(juce::Component& target, juce::ModifierKeys buttons)
@@ -266,6 +314,7 @@ int main(int argc, char** argv)
 
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new windowtest::GuiEnvironment());
+    ::testing::UnitTest::GetInstance()->listeners().Append(new windowtest::FreshUserFiles());
     const int result = RUN_ALL_TESTS();
 
     juce::File(home).deleteRecursively();

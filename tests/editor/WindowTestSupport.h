@@ -86,6 +86,8 @@ struct Mouse
     void release();
     void clickCentre(juce::Component& target,
                      juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier);
+    // Moves the display's real pointer here too (menus open where it is).
+    void warpPointer();
 
     juce::Point<float> position;
 
