@@ -7,9 +7,10 @@ using Access = EditorTestAccess;
 
 namespace
 {
-void saveWindow(TolvarReverbAudioProcessorEditor& e, const juce::String& state, bool withMenu = false)
+void saveWindow(TolvarReverbAudioProcessorEditor& e, const juce::String& state,
+                juce::Point<int> menuAt = {-1, -1})
 {
-    const auto image = snapshotWindow(e, withMenu);
+    const auto image = snapshotWindow(e, menuAt);
     EXPECT_EQ(image.getWidth(), e.getWidth());
     EXPECT_EQ(image.getHeight(), e.getHeight());
     saveArtefact(image,
@@ -47,12 +48,10 @@ TEST(EditorScreenshots, WholeWindowInEveryState)
             << Access::parameterLabel(e).getText() << " " << Access::hoveredParameter(e);
         saveWindow(e, "hovered");
 
-        mouse.moveToCentre(Access::presetLabel(e));
-        mouse.warpPointer();
         mouse.clickCentre(Access::presetLabel(e));
         ASSERT_TRUE(pumpUntil([] { return findMenuWindow() != nullptr; }));
         pumpMessages(60);
-        saveWindow(e, "preset-menu", true);
+        saveWindow(e, "preset-menu", mouse.position.roundToInt());
         dismissMenus();
 
         e.showSavePresetDialog();

@@ -64,6 +64,17 @@ public:
                  {"WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
                   "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN"})
                 XInternAtom(atomKeeper, name, False);
+
+        // Park the display's real pointer in the bottom-right corner, away from
+        // the test windows at the top-left, so that windows of tests running in
+        // parallel on the same display never send ours real enter or move events.
+        if (atomKeeper != nullptr)
+        {
+            const int screen = DefaultScreen(atomKeeper);
+            XWarpPointer(atomKeeper, None, DefaultRootWindow(atomKeeper), 0, 0, 0, 0,
+                         DisplayWidth(atomKeeper, screen) - 1, DisplayHeight(atomKeeper, screen) - 1);
+            XSync(atomKeeper, False);
+        }
         gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
     }
     void TearDown() override
@@ -208,17 +219,6 @@ void Mouse::release()
     send(held);
 }
 
-void Mouse::warpPointer()
-{
-    if (auto* display = xDisplay())
-    {
-        const auto onScreen = window.localPointToGlobal(position).roundToInt();
-        XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, onScreen.x, onScreen.y);
-        XSync(display, False);
-        pumpMessages(20);
-    }
-}
-
 void Mouse::clickCentre(juce::Component& target, juce::ModifierKeys buttons)
 {
     moveToCentre(target);
@@ -261,16 +261,20 @@ void dismissMenus()
     pumpMessages(20);
 }
 
-juce::Image snapshotWindow(juce::Component& editor, bool withMenu)
+juce::Image snapshotWindow(juce::Component& editor, juce::Point<int> menuAt)
 {
     auto image = editor.createComponentSnapshot(editor.getLocalBounds(), true, 1.0f);
-    if (withMenu)
+    if (menuAt.x >= 0)
         if (auto* menu = findMenuWindow())
         {
+            // The menu opens at the real pointer, which the tests keep parked
+            // elsewhere; draw it where a user's click would have opened it.
             juce::Graphics g(image);
             const auto menuImage = menu->createComponentSnapshot(menu->getLocalBounds(), true, 1.0f);
-            const auto at = menu->getScreenPosition() - editor.getScreenPosition();
-            g.drawImageAt(menuImage, at.x, at.y);
+            auto area = menuImage.getBounds().withPosition(menuAt);
+            if (area.getBottom() > image.getHeight())
+                area.setY(menuAt.y - area.getHeight());
+            g.drawImageAt(menuImage, area.getX(), area.getY());
         }
     return image;
 }

@@ -86,8 +86,6 @@ struct Mouse
     void release();
     void clickCentre(juce::Component& target,
                      juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier);
-    // Moves the display's real pointer here too (menus open where it is).
-    void warpPointer();
 
     juce::Point<float> position;
 
@@ -108,8 +106,8 @@ bool chooseMenuItem(const juce::String& text);
 // Dismisses every open menu and lets its result arrive.
 void dismissMenus();
 
-// The whole window, with an open menu drawn over it where it lies on screen.
-juce::Image snapshotWindow(juce::Component& editor, bool withMenu = false);
+// The whole window; with a point given, an open menu is drawn over it there.
+juce::Image snapshotWindow(juce::Component& editor, juce::Point<int> menuAt = {-1, -1});
 void saveArtefact(const juce::Image& image, const juce::String& name);
 
 // Writes a file into the Presets folder.
