@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+
+// Schroeder all-pass around a delay whose tap a sine LFO sweeps, read with linear
+// interpolation. Processes blocks of at most 1024 samples into its own output block.
+class ModulatedAllpass
+{
+public:
+    static constexpr int ringSize = 19200;
+    static constexpr int blockSize = 1024;
+    static constexpr uint32_t lfoInterval = 8;
+
+    ModulatedAllpass();
+
+    void process(const float* input, int n);
+    void updateLfo();
+
+    float ring[ringSize];
+    float output[blockSize];
+    int32_t writeIndex = ringSize - 1;
+    uint32_t lfoCounter = 0;
+    float lfoPhase = 0.0f;
+    int32_t readOffset1 = 0;
+    int32_t readOffset2 = 0;
+    float weight1 = 1.0f;
+    float weight2 = 0.0f;
+    int32_t delay = 100;
+    float gain = 0.0f;
+    float depth = 0.0f;
+    float rate = 0.0f;
+    bool interpolate = true;
+
+    // Last sine evaluated, so an LFO that does not move skips the sine.
+    float cachedPhase = 0.0f;
+    float cachedSine = 0.0f;
+};

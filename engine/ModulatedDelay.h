@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+
+// Delay line whose tap a sine LFO sweeps around the nominal delay, always read with
+// linear interpolation; oscillator state and weights in double precision.
+class ModulatedDelay
+{
+public:
+    static constexpr int ringSize = 24000;
+    static constexpr int blockSize = 1024;
+
+    ModulatedDelay();
+
+    void process(const float* input, int n);
+    void updateLfo();
+
+    float ring[ringSize];
+    float output[blockSize];
+    int32_t writeIndex = 0;
+    int32_t readIndex1 = 0;
+    int32_t readIndex2 = 0;
+    int64_t sampleCounter = 0;
+    double lfoPhase = 0.0;
+    double weight1 = 1.0;
+    double weight2 = 0.0;
+    int32_t delay = 1000;
+    double depth = 0.0;
+    double rate = 0.0;
+
+    double cachedPhase = 0.0;
+    float cachedSine = 0.0f;
+};

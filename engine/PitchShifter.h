@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+
+// One grain of the shifter: a raised window over a stretch of the ring read at the
+// shifter's speed.
+struct Grain
+{
+    int32_t start = 0;
+    int32_t length = 0;
+    float increment = 1.0f;
+    float position = 0.0f;
+    bool active = false;
+
+    int render(int n, const float* ring, int ringSize, float* out);
+};
+
+// Granular pitch shifter: twelve overlapping grains read a circular memory at the
+// pitch ratio's speed.
+class PitchShifter
+{
+public:
+    static constexpr int ringSize = 32000;
+    static constexpr int numGrains = 12;
+    // Counters wrap back to ring slots once the write count passes this.
+    static constexpr int32_t wrapThreshold = 1000000;
+    // Sample-rate range the grain layout is computed for; keeps grains at least one
+    // sample long and the jitter arithmetic in range.
+    static constexpr int minSampleRate = 1;
+    static constexpr int maxSampleRate = 192000;
+
+    PitchShifter(float pitchRatio, int rate);
+
+    void prepare(int rate);
+    void process(const float* input, float* out, int n);
+    void wrapCounters();
+
+    float ring[ringSize];
+    Grain grains[numGrains];
+    int32_t sampleRate = 0;
+    float ratio;
+    int32_t writeCount = 0;
+    float grainSize = 0.0f;
+};

@@ -1,0 +1,132 @@
+#include "engine/EngineRandom.h"
+#include "engine/ReverbEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TestSignals.h"
+
+// Fixed input through full parameter sets, compared by hash: any change to the rendered
+// output, however small, shows up here. Update a hash only for an intended change of sound.
+namespace
+{
+struct GoldenCase
+{
+    const char* name;
+    int rate;
+    int hostBlock;
+    double values[numParameters];
+    uint64_t hash;
+};
+
+uint64_t fnv1a(uint64_t h, const std::vector<float>& v)
+{
+    for (float x : v)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &x, sizeof(bits));
+        for (int b = 0; b < 4; ++b)
+        {
+            h ^= (bits >> (8 * b)) & 0xffu;
+            h *= 0x100000001b3ull;
+        }
+    }
+    return h;
+}
+
+// Runs a stereo pair as the plug-in does and hashes both outputs.
+uint64_t render(const GoldenCase& c)
+{
+    constexpr int length = 30000;
+    seedEngineRandom(1u);
+    auto left = std::make_unique<ReverbEngine>(48000, false);
+    auto right = std::make_unique<ReverbEngine>(48000, true);
+    for (auto* e : {left.get(), right.get()})
+    {
+        if (c.rate != e->sampleRate)
+            e->setSampleRate(c.rate);
+        for (int i = 0; i < numParameters; ++i)
+            e->setParameter(i, c.values[i]);
+    }
+    const bool stereo = left->stereo;
+    auto inL = makeNoise(length, 101, 0.7f);
+    auto inR = makeNoise(length, 202, 0.7f);
+    // Silence in the last third lets the tail ring out.
+    for (int i = 2 * length / 3; i < length; ++i)
+        inL[static_cast<size_t>(i)] = inR[static_cast<size_t>(i)] = 0.0f;
+    std::vector<float> l = inL, r = inR;
+    for (int pos = 0; pos < length; pos += c.hostBlock)
+    {
+        const int n = std::min(c.hostBlock, length - pos);
+        float* pl = l.data() + pos;
+        float* pr = r.data() + pos;
+        if (stereo)
+        {
+            // Each side reads and writes only its own channel.
+            left->process(pl, pr, pl, pr, n);
+            right->process(pl, pr, pl, pr, n);
+        }
+        else
+            left->process(pl, pr, pl, pr, n);
+    }
+    return fnv1a(fnv1a(0xcbf29ce484222325ull, l), r);
+}
+
+const GoldenCase cases[] = {
+    {"plain 44100",
+     44100,
+     512,
+     {0.8, 0.7, 0.5, 0.5, 0.3, 0.4, 0.2, 0.7, 0.3, 0.4, 0.9, 0.8, 0.3, 0.0, 0, 0.0, 0},
+     0xccc8e8e629b5f00cull},
+    {"shimmer up soft 44100",
+     44100,
+     480,
+     {0.9, 0.8, 0.6, 0.3, 0.6, 0.6, 0.1, 0.9, 0.5, 0.5, 0.7, 0.6, 0.6, 0.2, 0, 0.5, 0},
+     0x7b22ded1c17c562aull},
+    {"shimmer down hard 96000",
+     96000,
+     1024,
+     {0.7, 0.9, 0.7, 0.6, 0.4, 0.7, 0.3, 0.6, 0.7, 0.2, 1.0, 0.9, 0.9, 0.4, 0, 0.9, 0},
+     0xb8b73bf289e90f8bull},
+    {"shimmer plus up 96000",
+     96000,
+     333,
+     {0.5, 1.0, 0.4, 0.8, 0.9, 0.3, 0.0, 1.0, 0.1, 0.9, 0.5, 0.5, 1.0, 0.55, 0, 0.0, 0},
+     0x7ce7cb199f95ad97ull},
+    {"shimmer plus down stereo 44100",
+     44100,
+     1500,
+     {1.0, 0.8, 0.8, 0.2, 0.2, 0.8, 0.15, 0.85, 0.6, 0.6, 0.8, 0.7, 0.1, 0.7, 1, 0.4, 0},
+     0x1354f91f30f4f120ull},
+    {"shimmer plus up down soft freeze 44100",
+     44100,
+     512,
+     {0.6, 0.9, 0.9, 0.5, 0.5, 0.5, 0.1, 0.8, 0.4, 0.5, 0.9, 0.9, 0.5, 1.0, 0, 0.4, 1},
+     0xb4ac65547d21b5c1ull},
+    {"stereo freeze hard 96000",
+     96000,
+     256,
+     {0.9, 0.9, 1.0, 0.1, 0.7, 1.0, 0.05, 0.95, 1.0, 1.0, 0.6, 0.4, 0.7, 0.9, 1, 0.8, 1},
+     0xb177b3fe25d564d6ull},
+    {"stereo plain 48000",
+     48000,
+     512,
+     {1.0, 1.0, 0.3, 0.9, 0.1, 0.1, 0.3, 0.5, 0.0, 0.0, 1.0, 1.0, 0.0, 0.0, 1, 0.0, 0},
+     0xdb82bd2e60295e4cull},
+};
+} // namespace
+
+TEST(GoldenOutput, HashesMatch)
+{
+    for (const auto& c : cases)
+    {
+        const uint64_t h = render(c);
+        EXPECT_EQ(h, c.hash) << c.name << ": 0x" << std::hex << h;
+    }
+}
