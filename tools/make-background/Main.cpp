@@ -31,8 +31,7 @@ juce::Rectangle<float> pxRect(float x1, float y1, float x2, float y2)
 struct Fonts
 {
     explicit Fonts(const juce::File& folder)
-        : light(load(folder, "OpenSans-Light.ttf")), regular(load(folder, "OpenSans-Regular.ttf")),
-          semiBold(load(folder, "OpenSans-SemiBold.ttf"))
+        : regular(load(folder, "OpenSans-Regular.ttf")), semiBold(load(folder, "OpenSans-SemiBold.ttf"))
     {
     }
 
@@ -48,8 +47,16 @@ struct Fonts
         return juce::Typeface::createSystemTypefaceFor(data.getData(), data.getSize());
     }
 
-    juce::Typeface::Ptr light, regular, semiBold;
+    juce::Typeface::Ptr regular, semiBold;
 };
+
+// The bounds of the ink of a line: the glyphs' outlines, not their boxes.
+juce::Rectangle<float> inkBounds(const juce::GlyphArrangement& glyphs)
+{
+    juce::Path outlines;
+    glyphs.createPath(outlines);
+    return outlines.getBounds();
+}
 
 // A font on the typeface whose capitals are capHeight pixels tall.
 juce::Font fontWithCapHeight(juce::Typeface::Ptr typeface, float capHeight)
@@ -58,7 +65,7 @@ juce::Font fontWithCapHeight(juce::Typeface::Ptr typeface, float capHeight)
     probe.setHeight(100.0f);
     juce::GlyphArrangement glyphs;
     glyphs.addLineOfText(probe, "H", 0.0f, 0.0f);
-    const float capsPerHeight = glyphs.getBoundingBox(0, -1, true).getHeight() / 100.0f;
+    const float capsPerHeight = inkBounds(glyphs).getHeight() / 100.0f;
 
     juce::Font font(typeface);
     font.setHeight(capHeight / capsPerHeight);
@@ -74,14 +81,14 @@ juce::GlyphArrangement trackedLine(const juce::Font& font, const juce::String& t
     for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
         glyphs.getGlyph(i).moveBy(tracking * (float)i, 0.0f);
 
-    const auto ink = glyphs.getBoundingBox(0, -1, true);
+    const auto ink = inkBounds(glyphs);
     glyphs.moveRangeOfGlyphs(0, -1, -ink.getX(), 0.0f);
     return glyphs;
 }
 
 float inkWidth(const juce::GlyphArrangement& glyphs)
 {
-    return glyphs.getBoundingBox(0, -1, true).getWidth();
+    return inkBounds(glyphs).getWidth();
 }
 
 // The tracking that makes a line's ink exactly the given width.
@@ -279,11 +286,16 @@ void drawLogo(juce::Graphics& g, const Fonts& fonts)
 
 void drawTitle(juce::Graphics& g, const Fonts& fonts)
 {
-    // Right-aligned to the panel's inner margin.
-    const float capHeight = px(29.5f);
-    const auto font = fontWithCapHeight(fonts.regular, capHeight);
-    const auto line = trackedLine(font, "QUILLMERE", capHeight * 0.42f);
-    drawLine(g, line, px(1020.0f) - inkWidth(line), px(84.0f), juce::Colour(37, 97, 90));
+    // The whole word, the tail of its Q included, fills y 54.5 to 84 and is
+    // right-aligned to the panel's inner margin.
+    const juce::String title("QUILLMERE");
+    const float inkHeight = px(84.0f - 54.5f);
+    auto font = fontWithCapHeight(fonts.regular, inkHeight);
+    font.setHeight(font.getHeight() * inkHeight / inkBounds(trackedLine(font, title, 0.0f)).getHeight());
+
+    const auto line = trackedLine(font, title, inkHeight * 0.42f);
+    drawLine(g, line, px(1020.0f) - inkWidth(line), px(54.5f) - inkBounds(line).getY(),
+             juce::Colour(37, 97, 90));
 }
 
 struct Caption
@@ -317,7 +329,7 @@ void drawCaptions(juce::Graphics& g, const Fonts& fonts)
     for (const auto& caption : captions)
     {
         const auto font = fontWithCapHeight(fonts.regular, px(caption.capHeight));
-        const auto line = trackedLine(font, caption.text, px(caption.capHeight) * 0.42f);
+        const auto line = trackedLine(font, caption.text, px(caption.capHeight) * 0.24f);
         drawLine(g, line, px(caption.centreX) - inkWidth(line) * 0.5f, px(caption.baseline), caption.colour);
     }
 }
@@ -385,6 +397,69 @@ juce::Image drawBackground(const Fonts& fonts)
     addGrain(image);
     return image;
 }
+
+//==============================================================================
+// JUCE writes IHDR, sBIT, IDAT and IEND. Mark the pixels as sRGB (with the
+// matching gamma for readers that ignore sRGB) and as 216 dpi, the density of
+// a layout drawn at twice its size, in place of the significant-bits chunk.
+juce::uint32 crc32(const juce::uint8* data, size_t size, juce::uint32 crc = 0xffffffffu)
+{
+    for (size_t i = 0; i < size; ++i)
+    {
+        crc ^= data[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return crc;
+}
+
+void writeChunk(juce::MemoryOutputStream& out, const char* type, const juce::MemoryBlock& data)
+{
+    juce::MemoryBlock typeAndData(type, 4);
+    typeAndData.append(data.getData(), data.getSize());
+    out.writeIntBigEndian((int)data.getSize());
+    out.write(typeAndData.getData(), typeAndData.getSize());
+    out.writeIntBigEndian(
+        (int)(crc32(static_cast<const juce::uint8*>(typeAndData.getData()), typeAndData.getSize()) ^
+              0xffffffffu));
+}
+
+juce::MemoryBlock bigEndian(std::initializer_list<juce::uint32> words,
+                            std::initializer_list<juce::uint8> bytes = {})
+{
+    juce::MemoryOutputStream out;
+    for (const auto w : words)
+        out.writeIntBigEndian((int)w);
+    for (const auto b : bytes)
+        out.writeByte((char)b);
+    return out.getMemoryBlock();
+}
+
+juce::MemoryBlock withColourChunks(const juce::MemoryBlock& png)
+{
+    const auto* bytes = static_cast<const juce::uint8*>(png.getData());
+    juce::MemoryOutputStream out;
+    out.write(bytes, 8);
+
+    for (size_t pos = 8; pos + 12 <= png.getSize();)
+    {
+        const auto length = juce::ByteOrder::bigEndianInt(bytes + pos);
+        const juce::String type(reinterpret_cast<const char*>(bytes + pos + 4), 4);
+        const size_t chunkSize = 12 + (size_t)length;
+
+        if (type != "sBIT")
+            out.write(bytes + pos, chunkSize);
+
+        if (type == "IHDR")
+        {
+            writeChunk(out, "pHYs", bigEndian({8504, 8504}, {1})); // pixels per metre
+            writeChunk(out, "sRGB", bigEndian({}, {0}));           // perceptual
+            writeChunk(out, "gAMA", bigEndian({45455}));
+        }
+        pos += chunkSize;
+    }
+    return out.getMemoryBlock();
+}
 } // namespace
 
 int main(int argc, char* argv[])
@@ -405,15 +480,15 @@ int main(int argc, char* argv[])
         image = drawBackground(fonts);
     }
 
-    output.deleteFile();
-    juce::FileOutputStream stream(output);
-    if (!stream.openedOk() || !juce::PNGImageFormat().writeImageToStream(image, stream))
+    juce::MemoryOutputStream png;
+    const bool encoded = juce::PNGImageFormat().writeImageToStream(image, png);
+    const auto file = withColourChunks(png.getMemoryBlock());
+    if (!encoded || !output.replaceWithData(file.getData(), file.getSize()))
     {
         std::fprintf(stderr, "make-background: cannot write %s\n", output.getFullPathName().toRawUTF8());
         return 1;
     }
 
-    stream.flush();
     std::printf("wrote %s (%d x %d)\n", output.getFullPathName().toRawUTF8(), image.getWidth(),
                 image.getHeight());
     return 0;
