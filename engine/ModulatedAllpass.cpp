@@ -30,15 +30,17 @@ inline void advanceLfo(AllpassLfo& s, float rate, int32_t delay)
     s.phase = rate * 8.0f + s.phase;
     if (s.phase > 1.0f)
         s.phase -= 1.0f;
-    if (s.phase != s.cachedPhase)
+    if (s.depth >= static_cast<float>(delay))
+        s.depth = static_cast<float>(delay - 1);
+    // At depth 0 any finite sine gives the same taps, so the sine is left for later.
+    const bool sineMatters = s.depth != 0.0f || !(std::fabs(s.phase) <= 1.0e30f);
+    if (s.phase != s.cachedPhase && sineMatters)
     {
         const double theta =
             (static_cast<double>(s.phase) + static_cast<double>(s.phase)) * 3.141592653589793;
         s.cachedSine = sinf(static_cast<float>(theta));
         s.cachedPhase = s.phase;
     }
-    if (s.depth >= static_cast<float>(delay))
-        s.depth = static_cast<float>(delay - 1);
     float d = s.depth * s.cachedSine + static_cast<float>(delay);
     // Keeps both taps inside the ring whatever the owner wrote.
     if (!(d >= 0.0f))
@@ -164,20 +166,43 @@ void ModulatedAllpass::planLfoTogether(ModulatedAllpass* const* elements, int co
                      m.rate,
                      m.delay};
     }
-    uint32_t counter = elements[0]->lfoCounter;
+    // An LFO whose update leaves its state as it was (rate 0) keeps its taps for good:
+    // it gets one stretch for the whole block and no further updates.
+    int moving[maxElements];
+    int numMoving = 0;
+    const uint32_t startCounter = elements[0]->lfoCounter;
+    const bool anyUpdate = startCounter >= lfoInterval || static_cast<uint32_t>(n) > lfoInterval - startCounter;
+    for (int e = 0; e < count; ++e)
+    {
+        AllpassLfo next = states[e].lfo;
+        if (anyUpdate)
+            advanceLfo(next, states[e].rate, states[e].delay);
+        const AllpassLfo& now = states[e].lfo;
+        const bool still = next.phase == now.phase && next.depth == now.depth &&
+                           next.cachedPhase == now.cachedPhase && next.cachedSine == now.cachedSine &&
+                           next.offset1 == now.offset1 && next.w1 == now.w1 && next.w2 == now.w2;
+        if (still)
+            elements[e]->plan[elements[e]->planSize++] = {now.offset1, now.offset2, now.w1, now.w2, n};
+        else
+            moving[numMoving++] = e;
+    }
+    uint32_t counter = startCounter;
     for (int j = 0; j < n;)
     {
         if (counter >= lfoInterval)
         {
-            for (int e = 0; e < count; ++e)
-                advanceLfo(states[e].lfo, states[e].rate, states[e].delay);
+            for (int i = 0; i < numMoving; ++i)
+            {
+                LfoState& st = states[moving[i]];
+                advanceLfo(st.lfo, st.rate, st.delay);
+            }
             counter = 0;
         }
         int stretch = static_cast<int>(lfoInterval - counter);
         if (stretch > n - j)
             stretch = n - j;
-        for (int e = 0; e < count; ++e)
-            addStretch(*elements[e], states[e].lfo, stretch);
+        for (int i = 0; i < numMoving; ++i)
+            addStretch(*elements[moving[i]], states[moving[i]].lfo, stretch);
         counter += static_cast<uint32_t>(stretch);
         j += stretch;
     }
