@@ -171,7 +171,8 @@ void ModulatedAllpass::planLfoTogether(ModulatedAllpass* const* elements, int co
     int moving[maxElements];
     int numMoving = 0;
     const uint32_t startCounter = elements[0]->lfoCounter;
-    const bool anyUpdate = startCounter >= lfoInterval || static_cast<uint32_t>(n) > lfoInterval - startCounter;
+    const bool anyUpdate =
+        startCounter >= lfoInterval || static_cast<uint32_t>(n) > lfoInterval - startCounter;
     for (int e = 0; e < count; ++e)
     {
         AllpassLfo next = states[e].lfo;

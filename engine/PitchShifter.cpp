@@ -30,7 +30,8 @@ bool exactStepping(const Grain& g)
 }
 
 // Window, interpolated read and accumulation of one sample at `position`.
-inline void renderSample(float position, float start, float length, const float* ring, int ringSize, float* out)
+inline void renderSample(float position, float start, float length, const float* ring, int ringSize,
+                         float* out)
 {
     const float t = (position - start) / length;
     float w = 0.0f;
@@ -51,8 +52,8 @@ inline void renderSample(float position, float start, float length, const float*
 
 #if defined(__SSE2__)
 // Samples [0, count) of a run with exact stepping, four at a time.
-int renderRun(float p0, float increment, float start, float length, const float* ring, int ringSize, float* out,
-              int count)
+int renderRun(float p0, float increment, float start, float length, const float* ring, int ringSize,
+              float* out, int count)
 {
     const __m128 vStart = _mm_set1_ps(start);
     const __m128 vLength = _mm_set1_ps(length);
@@ -65,6 +66,8 @@ int renderRun(float p0, float increment, float start, float length, const float*
     __m128 lane = _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f);
     const __m128 four = _mm_set1_ps(4.0f);
 
+    const bool stepTwo = increment == 2.0f;
+    const bool wholeStart = p0 == static_cast<float>(static_cast<int32_t>(p0));
     int32_t fl0 = static_cast<int32_t>(p0);
     int32_t slot0 = fl0 % ringSize;
     int i = 0;
@@ -83,33 +86,61 @@ int renderRun(float p0, float increment, float start, float length, const float*
 
         const __m128i flv = _mm_cvttps_epi32(pos); // positions are not negative: floor
         const __m128 f = _mm_sub_ps(pos, _mm_cvtepi32_ps(flv));
-        alignas(16) int32_t fl[4];
-        alignas(16) float fr[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(fl), flv);
-        _mm_store_ps(fr, f);
         // Ring slots follow lane 0's slot: lanes lie at most 7 samples apart.
-        const int32_t newFl0 = fl[0];
+        const int32_t newFl0 = _mm_cvtsi128_si32(flv);
         slot0 += newFl0 - fl0;
         while (slot0 >= ringSize)
             slot0 -= ringSize;
         fl0 = newFl0;
-        int32_t lo[4], hi[4];
-        for (int l = 0; l < 4; ++l)
+        __m128 below, above;
+        if (slot0 + 7 < ringSize)
         {
-            int32_t slot = slot0 + (fl[l] - fl0);
-            if (slot >= ringSize)
-                slot -= ringSize;
-            int32_t next = slot + (fr[l] > 0.0f ? 1 : 0);
-            if (next >= ringSize)
-                next -= ringSize;
-            lo[l] = slot;
-            hi[l] = next;
+            // The lanes read a short contiguous window of the ring: load it and shuffle.
+            if (stepTwo)
+            {
+                const __m128 w03 = _mm_loadu_ps(ring + slot0);
+                const __m128 w47 = _mm_loadu_ps(ring + slot0 + 4);
+                below = _mm_shuffle_ps(w03, w47, _MM_SHUFFLE(2, 0, 2, 0));
+                above = below; // whole positions: both taps are the same slot
+            }
+            else
+            {
+                const __m128 w = _mm_loadu_ps(ring + slot0);
+                if (wholeStart)
+                {
+                    below = _mm_shuffle_ps(w, w, _MM_SHUFFLE(1, 1, 0, 0));
+                    above = _mm_shuffle_ps(w, w, _MM_SHUFFLE(2, 1, 1, 0));
+                }
+                else
+                {
+                    below = _mm_shuffle_ps(w, w, _MM_SHUFFLE(2, 1, 1, 0));
+                    above = _mm_shuffle_ps(w, w, _MM_SHUFFLE(2, 2, 1, 1));
+                }
+            }
         }
-        // Built in registers: assembling them in memory would stall on store forwarding.
-        const __m128 below = _mm_set_ps(ring[lo[3]], ring[lo[2]], ring[lo[1]], ring[lo[0]]);
-        const __m128 above = _mm_set_ps(ring[hi[3]], ring[hi[2]], ring[hi[1]], ring[hi[0]]);
-        const __m128 sample =
-            _mm_add_ps(_mm_mul_ps(f, above), _mm_mul_ps(_mm_sub_ps(one, f), below));
+        else
+        {
+            alignas(16) int32_t fl[4];
+            alignas(16) float fr[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(fl), flv);
+            _mm_store_ps(fr, f);
+            int32_t lo[4], hi[4];
+            for (int l = 0; l < 4; ++l)
+            {
+                int32_t slot = slot0 + (fl[l] - fl0);
+                if (slot >= ringSize)
+                    slot -= ringSize;
+                int32_t next = slot + (fr[l] > 0.0f ? 1 : 0);
+                if (next >= ringSize)
+                    next -= ringSize;
+                lo[l] = slot;
+                hi[l] = next;
+            }
+            // Built in registers: assembling them in memory would stall on store forwarding.
+            below = _mm_set_ps(ring[lo[3]], ring[lo[2]], ring[lo[1]], ring[lo[0]]);
+            above = _mm_set_ps(ring[hi[3]], ring[hi[2]], ring[hi[1]], ring[hi[0]]);
+        }
+        const __m128 sample = _mm_add_ps(_mm_mul_ps(f, above), _mm_mul_ps(_mm_sub_ps(one, f), below));
         _mm_storeu_ps(out + i, _mm_add_ps(_mm_mul_ps(sample, w), _mm_loadu_ps(out + i)));
     }
     return i;
@@ -128,14 +159,16 @@ int Grain::render(int n, const float* ring, int ringSize, float* out)
     {
         // The grain ends after the first sample whose next position reaches its end.
         const double steps = std::ceil(static_cast<double>(end - position) / static_cast<double>(increment));
-        const int until = steps < 1.0 ? 1 : (steps > static_cast<double>(n) ? n + 1 : static_cast<int>(steps));
+        const int until =
+            steps < 1.0 ? 1 : (steps > static_cast<double>(n) ? n + 1 : static_cast<int>(steps));
         const int count = until < n ? until : n;
         int i = 0;
 #if defined(__SSE2__)
         i = renderRun(position, increment, startF, lengthF, ring, ringSize, out, count);
 #endif
         for (; i < count; ++i)
-            renderSample(position + static_cast<float>(i) * increment, startF, lengthF, ring, ringSize, out + i);
+            renderSample(position + static_cast<float>(i) * increment, startF, lengthF, ring, ringSize,
+                         out + i);
         position = position + static_cast<float>(count) * increment;
         if (position >= end)
             active = false;
