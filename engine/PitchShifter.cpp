@@ -101,7 +101,8 @@ int renderRun(float p0, float increment, float start, float length, const float*
                 const __m128 w03 = _mm_loadu_ps(ring + slot0);
                 const __m128 w47 = _mm_loadu_ps(ring + slot0 + 4);
                 below = _mm_shuffle_ps(w03, w47, _MM_SHUFFLE(2, 0, 2, 0));
-                above = below; // whole positions: both taps are the same slot
+                // Whole positions read one slot twice; half positions the next slot too.
+                above = wholeStart ? below : _mm_shuffle_ps(w03, w47, _MM_SHUFFLE(3, 1, 3, 1));
             }
             else
             {
