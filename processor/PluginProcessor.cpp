@@ -1,17 +1,371 @@
 #include "processor/PluginProcessor.h"
 
 #include "editor/PluginEditor.h"
+#include "processor/PluginSettings.h"
+#include "processor/PresetFiles.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace
+{
+constexpr std::uint32_t stereoBit = 1u << stereoIndex;
+
+// Real presets are a few kilobytes; anything far larger is not one of ours.
+constexpr juce::int64 maximumPresetFileBytes = 1 << 20;
+
+float sanitisedNormalisedValue(float value)
+{
+    if (!(value >= 0.0f)) // also catches NaN
+        return 0.0f;
+    return std::min(value, 1.0f);
+}
+
+bool allFinite(const float* samples, int n)
+{
+    for (int i = 0; i < n; ++i)
+        if (!std::isfinite(samples[i]))
+            return false;
+    return true;
+}
+} // namespace
 
 TolvarReverbAudioProcessor::TolvarReverbAudioProcessor()
     : AudioProcessor(BusesProperties()
                          .withInput("Input", juce::AudioChannelSet::stereo(), true)
-                         .withOutput("Output", juce::AudioChannelSet::stereo(), true))
+                         .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters(*this, nullptr, juce::Identifier("Quillmere"), createParameterLayout(this)),
+      leftEngine(48000, false), rightEngine(48000, true)
 {
+    for (auto& value : pendingValues)
+        value.store(0.0f, std::memory_order_relaxed);
+
+    for (int i = 0; i < numParameters; ++i)
+        parameterPointers[(size_t)i] = parameters.getParameter(parameterIDs[i]);
+
+    presetName = "-----";
+    stereoInput = true;
+
+    // Nothing processes yet, so the engines can take the values directly.
+    for (int i = 0; i < numParameters; ++i)
+    {
+        const auto value = (double)sanitisedNormalisedValue(getParameterValue(i));
+        leftEngine.setParameter(i, value);
+        rightEngine.setParameter(i, value);
+    }
+
+    PluginSettings::load();
+    loadPreset("Basic Reverb");
 }
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new TolvarReverbAudioProcessor(); }
+TolvarReverbAudioProcessor::~TolvarReverbAudioProcessor()
+{
+    for (auto* parameter : getParameters())
+        parameter->removeListener(this);
+}
+
+const juce::String TolvarReverbAudioProcessor::getName() const
+{
+    return "Quillmere";
+}
+
+void TolvarReverbAudioProcessor::prepareToPlay(double sampleRate, int /*maximumExpectedSamplesPerBlock*/)
+{
+    // The host runs no processBlock meanwhile, so the engines can be touched directly. A rate that is
+    // not a positive number leaves the engines' rate alone; above 192000 Hz the engines shorten what
+    // their memories cannot hold.
+    if (std::isfinite(sampleRate) && sampleRate >= 1.0 && (double)leftEngine.sampleRate != sampleRate)
+    {
+        const int rate = (int)std::min(sampleRate, (double)std::numeric_limits<int>::max());
+        leftEngine.setSampleRate(rate);
+        rightEngine.setSampleRate(rate);
+    }
+
+    stereoInput = getMainBusNumInputChannels() > 1;
+}
+
+void TolvarReverbAudioProcessor::releaseResources() {}
+
+void TolvarReverbAudioProcessor::applyPendingChanges()
+{
+    const auto mask = pendingMask.exchange(0, std::memory_order_acquire);
+
+    if (mask != 0)
+    {
+        for (int i = 0; i < numParameters; ++i)
+        {
+            if ((mask & (1u << i)) == 0)
+                continue;
+
+            const auto value = (double)pendingValues[(size_t)i].load(std::memory_order_relaxed);
+            leftEngine.setParameter(i, value);
+            rightEngine.setParameter(i, value);
+        }
+    }
+
+    if (clearPending.exchange(false, std::memory_order_acquire))
+    {
+        // Setting Stereo has just cleared both engines; no need to do it twice.
+        if ((mask & stereoBit) == 0)
+        {
+            leftEngine.clear();
+            rightEngine.clear();
+        }
+    }
+}
+
+void TolvarReverbAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    applyPendingChanges();
+
+    const int n = buffer.getNumSamples();
+    const int numChannels = buffer.getNumChannels();
+
+    if (n <= 0 || numChannels <= 0)
+        return;
+
+    // Channels and mode are chosen once, before either engine runs.
+    float* const left = buffer.getWritePointer(0);
+    float* const right = numChannels > 1 ? buffer.getWritePointer(1) : nullptr;
+    const bool stereoIn = right != nullptr && stereoInput.load(std::memory_order_relaxed);
+    const bool trueStereo = leftEngine.stereo;
+
+    for (int start = 0; start < n; start += sliceLength)
+    {
+        const int count = std::min(sliceLength, n - start);
+        float* const outL = left + start;
+        float* const outR = right != nullptr ? right + start : discard.data();
+        const float* const inR = stereoIn ? outR : outL;
+
+        if (!trueStereo)
+        {
+            leftEngine.process(outL, inR, outL, outR, count);
+            continue;
+        }
+
+        const float* rightInput = inR;
+
+        if (!stereoIn)
+        {
+            // The left engine overwrites channel 0; the right one must hear it as it came in.
+            std::copy(outL, outL + count, monoCopy.data());
+            rightInput = monoCopy.data();
+        }
+
+        leftEngine.process(outL, silence.data(), outL, discard.data(), count);
+        rightEngine.process(silence.data(), rightInput, discard.data(), outR, count);
+    }
+
+    // A non-finite sample (from the host's input, say) would circulate in the tank forever: drop the
+    // block and start again from silence.
+    if (!allFinite(left, n) || (right != nullptr && !allFinite(right, n)))
+    {
+        buffer.clear(0, n);
+        if (right != nullptr)
+            buffer.clear(1, 0, n);
+        leftEngine.clear();
+        rightEngine.clear();
+    }
+}
+
+double TolvarReverbAudioProcessor::getTailLengthSeconds() const
+{
+    return 0.0;
+}
+bool TolvarReverbAudioProcessor::acceptsMidi() const
+{
+    return false;
+}
+bool TolvarReverbAudioProcessor::producesMidi() const
+{
+    return false;
+}
+bool TolvarReverbAudioProcessor::isMidiEffect() const
+{
+    return false;
+}
+
+void TolvarReverbAudioProcessor::reset()
+{
+    // Hosts may call this from another thread than the audio one; the next block does the clearing.
+    clearPending.store(true, std::memory_order_release);
+}
 
 juce::AudioProcessorEditor* TolvarReverbAudioProcessor::createEditor()
 {
     return new TolvarReverbAudioProcessorEditor(*this);
+}
+
+bool TolvarReverbAudioProcessor::hasEditor() const
+{
+    return true;
+}
+int TolvarReverbAudioProcessor::getNumPrograms()
+{
+    return 1;
+}
+int TolvarReverbAudioProcessor::getCurrentProgram()
+{
+    return 0;
+}
+void TolvarReverbAudioProcessor::setCurrentProgram(int) {}
+
+const juce::String TolvarReverbAudioProcessor::getProgramName(int)
+{
+    const juce::ScopedLock lock(presetNameLock);
+    return presetName;
+}
+
+void TolvarReverbAudioProcessor::changeProgramName(int, const juce::String& newName)
+{
+    {
+        const juce::ScopedLock lock(presetNameLock);
+        presetName = newName;
+    }
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        refreshEditorPresetLabel();
+    else
+        presetLabelRefresher.triggerAsyncUpdate();
+}
+
+void TolvarReverbAudioProcessor::refreshEditorPresetLabel()
+{
+    if (auto* editor = dynamic_cast<TolvarReverbAudioProcessorEditor*>(getActiveEditor()))
+        editor->refreshPresetLabel();
+}
+
+bool TolvarReverbAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
+{
+    const int inputs = layouts.getMainInputChannels();
+    const int outputs = layouts.getMainOutputChannels();
+    return outputs == 2 && (inputs == 1 || inputs == 2);
+}
+
+void TolvarReverbAudioProcessor::queueParameter(int index, float value)
+{
+    pendingValues[(size_t)index].store(sanitisedNormalisedValue(value), std::memory_order_relaxed);
+    pendingMask.fetch_or(1u << index, std::memory_order_release);
+}
+
+void TolvarReverbAudioProcessor::parameterValueChanged(int parameterIndex, float newValue)
+{
+    if (parameterIndex >= 0 && parameterIndex < numParameters)
+        queueParameter(parameterIndex, newValue);
+}
+
+void TolvarReverbAudioProcessor::parameterGestureChanged(int, bool) {}
+
+float TolvarReverbAudioProcessor::getParameterValue(int index) const
+{
+    if (index < 0 || index >= numParameters)
+        return 0.0f;
+    return parameterPointers[(size_t)index]->getValue();
+}
+
+void TolvarReverbAudioProcessor::syncEnginesFromParameters()
+{
+    for (int i = 0; i < numParameters; ++i)
+        queueParameter(i, getParameterValue(i));
+}
+
+void TolvarReverbAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
+{
+    auto xml = parameters.copyState().createXml();
+
+    auto* nameElement = new juce::XmlElement("PresetName");
+    nameElement->addTextElement(getProgramName(0));
+    xml->addChildElement(nameElement);
+
+    copyXmlToBinary(*xml, destData);
+}
+
+void TolvarReverbAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
+{
+    restoreState(data, sizeInBytes, {});
+}
+
+void TolvarReverbAudioProcessor::restoreState(const void* data, int sizeInBytes,
+                                              const juce::String& fallbackName)
+{
+    const auto xml = getXmlFromBinary(data, sizeInBytes);
+
+    // Unreadable data changes nothing at all: no name, no values, no clearing.
+    if (xml == nullptr)
+        return;
+
+    auto name = fallbackName;
+
+    if (auto* nameElement = xml->getChildByName("PresetName"))
+    {
+        name = nameElement->getAllSubText();
+        xml->removeChildElement(nameElement, true);
+    }
+
+    const auto type = parameters.state.getType().toString();
+
+    if (xml->hasTagName(type))
+    {
+        // Keep the canonical spelling of the tags, whatever case the data used.
+        xml->setTagName(type);
+
+        for (auto* child : xml->getChildIterator())
+        {
+            if (child->hasTagName("PARAM"))
+                child->setTagName("PARAM");
+
+            // A NaN would pass the parameter's range check untouched.
+            if (child->hasAttribute("value") && std::isnan(child->getDoubleAttribute("value")))
+                child->setAttribute("value", 0.0);
+        }
+
+        // A parameter the data does not mention keeps its value (the tree would reset it to its default).
+        for (int i = 0; i < numParameters; ++i)
+        {
+            if (xml->getChildByAttribute("id", parameterIDs[i]) != nullptr)
+                continue;
+
+            auto* param = xml->createNewChildElement("PARAM");
+            param->setAttribute("id", parameterIDs[i]);
+            param->setAttribute("value", (double)getParameterValue(i));
+        }
+
+        parameters.replaceState(juce::ValueTree::fromXml(*xml));
+    }
+
+    changeProgramName(0, name);
+    syncEnginesFromParameters();
+    clearPending.store(true, std::memory_order_release);
+}
+
+void TolvarReverbAudioProcessor::loadPreset(const juce::String& name)
+{
+    const auto file = getPresetFile(name);
+
+    if (file == juce::File() || !file.existsAsFile())
+        return;
+
+    // An empty file holds no state (and this keeps pipes and devices from being read).
+    const auto size = file.getSize();
+    if (size <= 0 || size > maximumPresetFileBytes)
+        return;
+
+    juce::MemoryBlock block;
+    {
+        juce::MemoryOutputStream out(block, false);
+        out.write("VC2!", 4);
+        out.writeInt((int)(std::uint32_t)size); // little-endian
+    }
+    file.loadFileAsData(block); // appends; an unreadable file leaves only the header
+    block.append("", 1);
+
+    restoreState(block.getData(), (int)block.getSize(), name);
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new TolvarReverbAudioProcessor();
 }

@@ -2,25 +2,93 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-// Temporary stub so the module builds; the processor replaces it.
-class TolvarReverbAudioProcessor : public juce::AudioProcessor
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+#include "engine/ReverbEngine.h"
+#include "processor/Parameters.h"
+
+class TolvarReverbAudioProcessor : public juce::AudioProcessor, public juce::AudioProcessorParameter::Listener
 {
 public:
     TolvarReverbAudioProcessor();
-    const juce::String getName() const override { return "Quillmere"; }
-    void prepareToPlay(double, int) override {}
-    void releaseResources() override {}
-    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
+    ~TolvarReverbAudioProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    using AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    void reset() override;
     juce::AudioProcessorEditor* createEditor() override;
-    bool hasEditor() const override { return true; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return "-----"; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram(int index) override;
+    const juce::String getProgramName(int index) override;
+    void changeProgramName(int index, const juce::String& newName) override;
+    void getStateInformation(juce::MemoryBlock& destData) override;
+    void setStateInformation(const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
+
+    void parameterValueChanged(int parameterIndex, float newValue) override;
+    void parameterGestureChanged(int parameterIndex, bool gestureIsStarting) override;
+
+    // Current normalised value of parameter index (0 to 16); safe on any thread.
+    float getParameterValue(int index) const;
+
+    // Restores the state from "<Presets>/<name>.xml"; does nothing when there is no such file.
+    void loadPreset(const juce::String& name);
+
+    // Hands every parameter's current value, index 0 to 16, to both engines.
+    void syncEnginesFromParameters();
+
+    juce::AudioProcessorValueTreeState parameters;
+
+    // Longest slice handed to the engines at once; the scratch blocks have this size.
+    static constexpr int sliceLength = 1024;
+
+private:
+    // Takes over the values and clearing requested since the last block; audio thread only.
+    void applyPendingChanges();
+    void queueParameter(int index, float value);
+    // setStateInformation, naming the preset fallbackName when the data carries no name.
+    void restoreState(const void* data, int sizeInBytes, const juce::String& fallbackName);
+    void refreshEditorPresetLabel();
+
+    ReverbEngine leftEngine;
+    ReverbEngine rightEngine;
+    std::atomic<bool> stereoInput{true};
+
+    juce::CriticalSection presetNameLock;
+    juce::String presetName;
+
+    // Hand-over to the audio thread: any thread stores a value and then raises its bit; processBlock
+    // takes the bits and applies the values in index order, then any requested clearing.
+    std::array<std::atomic<float>, numParameters> pendingValues;
+    std::atomic<std::uint32_t> pendingMask{0};
+    std::atomic<bool> clearPending{false};
+
+    std::array<juce::RangedAudioParameter*, numParameters> parameterPointers{};
+
+    // Scratch for true-stereo processing: the untouched mono input for the right engine, silence for
+    // the inputs an engine ignores and a sink for the outputs it does not write.
+    std::array<float, sliceLength> monoCopy{};
+    std::array<float, sliceLength> silence{};
+    std::array<float, sliceLength> discard{};
+
+    struct PresetLabelRefresher : juce::AsyncUpdater
+    {
+        explicit PresetLabelRefresher(TolvarReverbAudioProcessor& p) : owner(p) {}
+        void handleAsyncUpdate() override { owner.refreshEditorPresetLabel(); }
+        TolvarReverbAudioProcessor& owner;
+    };
+    PresetLabelRefresher presetLabelRefresher{*this};
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TolvarReverbAudioProcessor)
 };

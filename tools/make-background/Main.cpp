@@ -31,8 +31,7 @@ juce::Rectangle<float> pxRect(float x1, float y1, float x2, float y2)
 struct Fonts
 {
     explicit Fonts(const juce::File& folder)
-        : light(load(folder, "OpenSans-Light.ttf")), regular(load(folder, "OpenSans-Regular.ttf")),
-          semiBold(load(folder, "OpenSans-SemiBold.ttf"))
+        : regular(load(folder, "OpenSans-Regular.ttf")), semiBold(load(folder, "OpenSans-SemiBold.ttf"))
     {
     }
 
@@ -48,8 +47,16 @@ struct Fonts
         return juce::Typeface::createSystemTypefaceFor(data.getData(), data.getSize());
     }
 
-    juce::Typeface::Ptr light, regular, semiBold;
+    juce::Typeface::Ptr regular, semiBold;
 };
+
+// The bounds of the ink of a line: the glyphs' outlines, not their boxes.
+juce::Rectangle<float> inkBounds(const juce::GlyphArrangement& glyphs)
+{
+    juce::Path outlines;
+    glyphs.createPath(outlines);
+    return outlines.getBounds();
+}
 
 // A font on the typeface whose capitals are capHeight pixels tall.
 juce::Font fontWithCapHeight(juce::Typeface::Ptr typeface, float capHeight)
@@ -58,7 +65,7 @@ juce::Font fontWithCapHeight(juce::Typeface::Ptr typeface, float capHeight)
     probe.setHeight(100.0f);
     juce::GlyphArrangement glyphs;
     glyphs.addLineOfText(probe, "H", 0.0f, 0.0f);
-    const float capsPerHeight = glyphs.getBoundingBox(0, -1, true).getHeight() / 100.0f;
+    const float capsPerHeight = inkBounds(glyphs).getHeight() / 100.0f;
 
     juce::Font font(typeface);
     font.setHeight(capHeight / capsPerHeight);
@@ -74,14 +81,14 @@ juce::GlyphArrangement trackedLine(const juce::Font& font, const juce::String& t
     for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
         glyphs.getGlyph(i).moveBy(tracking * (float)i, 0.0f);
 
-    const auto ink = glyphs.getBoundingBox(0, -1, true);
+    const auto ink = inkBounds(glyphs);
     glyphs.moveRangeOfGlyphs(0, -1, -ink.getX(), 0.0f);
     return glyphs;
 }
 
 float inkWidth(const juce::GlyphArrangement& glyphs)
 {
-    return glyphs.getBoundingBox(0, -1, true).getWidth();
+    return inkBounds(glyphs).getWidth();
 }
 
 // The tracking that makes a line's ink exactly the given width.
@@ -279,11 +286,16 @@ void drawLogo(juce::Graphics& g, const Fonts& fonts)
 
 void drawTitle(juce::Graphics& g, const Fonts& fonts)
 {
-    // Right-aligned to the panel's inner margin.
-    const float capHeight = px(29.5f);
-    const auto font = fontWithCapHeight(fonts.regular, capHeight);
-    const auto line = trackedLine(font, "QUILLMERE", capHeight * 0.42f);
-    drawLine(g, line, px(1020.0f) - inkWidth(line), px(84.0f), juce::Colour(37, 97, 90));
+    // The whole word, the tail of its Q included, fills y 54.5 to 84 and is
+    // right-aligned to the panel's inner margin.
+    const juce::String title("QUILLMERE");
+    const float inkHeight = px(84.0f - 54.5f);
+    auto font = fontWithCapHeight(fonts.regular, inkHeight);
+    font.setHeight(font.getHeight() * inkHeight / inkBounds(trackedLine(font, title, 0.0f)).getHeight());
+
+    const auto line = trackedLine(font, title, inkHeight * 0.42f);
+    drawLine(g, line, px(1020.0f) - inkWidth(line), px(54.5f) - inkBounds(line).getY(),
+             juce::Colour(37, 97, 90));
 }
 
 struct Caption
@@ -317,7 +329,7 @@ void drawCaptions(juce::Graphics& g, const Fonts& fonts)
     for (const auto& caption : captions)
     {
         const auto font = fontWithCapHeight(fonts.regular, px(caption.capHeight));
-        const auto line = trackedLine(font, caption.text, px(caption.capHeight) * 0.42f);
+        const auto line = trackedLine(font, caption.text, px(caption.capHeight) * 0.24f);
         drawLine(g, line, px(caption.centreX) - inkWidth(line) * 0.5f, px(caption.baseline), caption.colour);
     }
 }

@@ -1,0 +1,71 @@
+#include "processor/PluginSettings.h"
+
+PluginSettings pluginSettings;
+
+namespace
+{
+juce::String applicationDataFolder()
+{
+    return juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory).getFullPathName();
+}
+
+juce::String makerFolder()
+{
+    return applicationDataFolder() + juce::File::getSeparatorString() + "Orrindale";
+}
+
+juce::File settingsFile()
+{
+    return juce::File(getPluginDataFolder() + juce::File::getSeparatorString() + "Settings.json");
+}
+
+void createFolderIfNothingThere(const juce::String& path)
+{
+    const juce::File folder(path);
+
+    // A plain file counts as existing: never replace it with a folder.
+    if (!folder.exists())
+        folder.createDirectory();
+}
+} // namespace
+
+juce::String getPluginDataFolder()
+{
+    return makerFolder() + juce::File::getSeparatorString() + "Quillmere";
+}
+
+void ensureDataFolders()
+{
+    createFolderIfNothingThere(makerFolder());
+    createFolderIfNothingThere(getPluginDataFolder());
+    createFolderIfNothingThere(getPluginDataFolder() + juce::File::getSeparatorString() + "Presets");
+}
+
+void PluginSettings::load()
+{
+    ensureDataFolders();
+
+    if (!settingsFile().existsAsFile())
+    {
+        save();
+        return;
+    }
+
+    ensureDataFolders();
+
+    const juce::var parsed = juce::JSON::parse(settingsFile());
+
+    if (parsed.isObject() && parsed.hasProperty("PluginWidth"))
+        pluginSettings.pluginWidth = (int)parsed["PluginWidth"];
+}
+
+void PluginSettings::save()
+{
+    juce::DynamicObject::Ptr object(new juce::DynamicObject());
+    object->setProperty("PluginWidth", juce::var(pluginSettings.pluginWidth));
+
+    const juce::String text = juce::JSON::toString(juce::var(object.get()), false, 15);
+
+    ensureDataFolders();
+    settingsFile().replaceWithText(text, false, false, "\r\n");
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// Process-wide settings shared by every instance; message thread only.
+struct PluginSettings
+{
+    int pluginWidth = -1; // editor width in pixels, -1 when never set
+
+    // Reads Settings.json; writes it with the current values when it is missing.
+    static void load();
+    // Writes the current values to Settings.json.
+    static void save();
+};
+
+extern PluginSettings pluginSettings;
+
+// Path of <user application data>/Orrindale/Quillmere, built anew on every call.
+juce::String getPluginDataFolder();
+
+// Creates the maker folder, the plug-in data folder and its Presets folder where nothing exists yet.
+void ensureDataFolders();

@@ -1,0 +1,140 @@
+#include "TestSupport.h"
+
+#include "engine/ReverbEngine.h"
+#include "processor/PluginSettings.h"
+
+#include <cstdlib>
+#include <stdexcept>
+#include <vector>
+
+juce::File makeUniqueTemporaryFolder(const char* prefix)
+{
+    // mkdtemp, so that test processes running side by side never share a folder.
+    auto pattern =
+        juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile(prefix).getFullPathName() +
+        "XXXXXX";
+    std::vector<char> path(pattern.toRawUTF8(), pattern.toRawUTF8() + pattern.getNumBytesAsUTF8() + 1);
+    if (mkdtemp(path.data()) == nullptr)
+        throw std::runtime_error("cannot create a temporary folder");
+    return juce::File(juce::String::fromUTF8(path.data()));
+}
+
+TemporaryHome::TemporaryHome()
+{
+    folder = makeUniqueTemporaryFolder("quillmere-home-");
+    previousHome = juce::SystemStats::getEnvironmentVariable("HOME", {});
+    setenv("HOME", folder.getFullPathName().toRawUTF8(), 1);
+    pluginSettings.pluginWidth = -1;
+}
+
+TemporaryHome::~TemporaryHome()
+{
+    folder.setReadOnly(false, true);
+    folder.deleteRecursively();
+    setenv("HOME", previousHome.toRawUTF8(), 1);
+    pluginSettings.pluginWidth = -1;
+}
+
+juce::File TemporaryHome::dataFolder() const
+{
+    return folder.getChildFile(".config/Orrindale/Quillmere");
+}
+juce::File TemporaryHome::presetsFolder() const
+{
+    return dataFolder().getChildFile("Presets");
+}
+juce::File TemporaryHome::settingsFile() const
+{
+    return dataFolder().getChildFile("Settings.json");
+}
+
+void TemporaryHome::writePreset(const juce::String& name, const juce::String& text) const
+{
+    presetsFolder().createDirectory();
+    ASSERT_TRUE(presetsFolder().getChildFile(name + ".xml").replaceWithText(text, false, false, "\n"));
+}
+
+std::unique_ptr<TolvarReverbAudioProcessor> makeProcessor()
+{
+    return std::make_unique<TolvarReverbAudioProcessor>();
+}
+
+void setParameter(TolvarReverbAudioProcessor& p, int index, float value)
+{
+    p.parameters.getParameter(parameterIDs[index])->setValueNotifyingHost(value);
+}
+
+void processInBlocks(TolvarReverbAudioProcessor& p, juce::AudioBuffer<float>& buffer, int blockSize)
+{
+    juce::MidiBuffer midi;
+    for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
+    {
+        const int n = std::min(blockSize, buffer.getNumSamples() - start);
+        juce::AudioBuffer<float> view(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, n);
+        p.processBlock(view, midi);
+    }
+}
+
+juce::AudioBuffer<float> makeNoise(int channels, int samples, int seed)
+{
+    juce::Random random(seed);
+    juce::AudioBuffer<float> buffer(channels, samples);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < samples; ++i)
+            buffer.setSample(c, i, random.nextFloat() - 0.5f);
+    return buffer;
+}
+
+juce::MemoryBlock stateOf(TolvarReverbAudioProcessor& p)
+{
+    juce::MemoryBlock blob;
+    p.getStateInformation(blob);
+    return blob;
+}
+
+juce::String xmlTextOf(const juce::MemoryBlock& blob)
+{
+    if (blob.getSize() < 9)
+        return {};
+    return juce::String::fromUTF8(static_cast<const char*>(blob.getData()) + 8, (int)blob.getSize() - 9);
+}
+
+juce::MemoryBlock makeBlob(const juce::String& xmlText)
+{
+    juce::MemoryBlock blob;
+    juce::MemoryOutputStream out(blob, false);
+    out.write("VC2!", 4);
+    out.writeInt((int)xmlText.getNumBytesAsUTF8());
+    out.write(xmlText.toRawUTF8(), xmlText.getNumBytesAsUTF8());
+    out.writeByte(0);
+    out.flush();
+    return blob;
+}
+
+juce::String stateText(const std::vector<std::pair<int, float>>& values, const juce::String& presetName,
+                       const juce::String& rootTag)
+{
+    juce::XmlElement root(rootTag);
+    for (auto [index, value] : values)
+    {
+        auto* param = root.createNewChildElement("PARAM");
+        param->setAttribute("id", parameterIDs[index]);
+        param->setAttribute("value", value);
+    }
+    root.createNewChildElement("PresetName")->addTextElement(presetName);
+    return root.toString(juce::XmlElement::TextFormat().singleLine());
+}
+
+bool isSilent(const juce::AudioBuffer<float>& buffer)
+{
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (buffer.getSample(c, i) != 0.0f)
+                return false;
+    return true;
+}
+
+bool engineAvailable()
+{
+    return mapParameterValue(0.0, 0) == -30.0;
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "processor/PluginProcessor.h"
+
+// A new empty folder in the temporary directory, unique even across processes.
+juce::File makeUniqueTemporaryFolder(const char* prefix);
+
+// Points HOME at a fresh empty folder for the lifetime of the object and resets the shared settings, so
+// no test ever sees the real user's files or another test's.
+class TemporaryHome
+{
+public:
+    TemporaryHome();
+    ~TemporaryHome();
+
+    juce::File home() const { return folder; }
+    juce::File dataFolder() const;
+    juce::File presetsFolder() const;
+    juce::File settingsFile() const;
+
+    // Writes text as "<Presets>/<name>.xml", creating the folders first.
+    void writePreset(const juce::String& name, const juce::String& text) const;
+
+private:
+    juce::File folder;
+    juce::String previousHome;
+};
+
+class ProcessorTest : public ::testing::Test
+{
+protected:
+    TemporaryHome home;
+};
+
+std::unique_ptr<TolvarReverbAudioProcessor> makeProcessor();
+
+// Sets a parameter the way the editor or a host does.
+void setParameter(TolvarReverbAudioProcessor& p, int index, float value);
+
+// Runs buffer through the processor in blocks of blockSize samples.
+void processInBlocks(TolvarReverbAudioProcessor& p, juce::AudioBuffer<float>& buffer, int blockSize);
+
+// Deterministic noise in -0.5..0.5.
+juce::AudioBuffer<float> makeNoise(int channels, int samples, int seed = 1);
+
+juce::MemoryBlock stateOf(TolvarReverbAudioProcessor& p);
+juce::String xmlTextOf(const juce::MemoryBlock& blob);
+
+// Wraps text in the state envelope: magic, length, text, zero byte.
+juce::MemoryBlock makeBlob(const juce::String& xmlText);
+
+// A state text with the given values (by parameter index) and preset name.
+juce::String stateText(const std::vector<std::pair<int, float>>& values, const juce::String& presetName,
+                       const juce::String& rootTag = "Quillmere");
+
+bool isSilent(const juce::AudioBuffer<float>& buffer);
+
+// False while the engine is still an interface placeholder (it maps every value to 0 and makes no sound).
+bool engineAvailable();
+
+#define REQUIRE_ENGINE()                                                                                     \
+    if (!engineAvailable())                                                                                  \
+    GTEST_SKIP() << "engine not built in"
