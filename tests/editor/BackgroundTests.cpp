@@ -114,6 +114,11 @@ TEST_F(Background, IsAnOpaque2124By1797RgbaPng)
     EXPECT_EQ(bytes[25], 6) << "colour type RGBA";
     EXPECT_EQ(bytes[28], 0) << "not interlaced";
 
+    // Marked as sRGB, the space its colours are given in.
+    const char* const header = BinaryData::bg100_png;
+    const char srgb[] = "sRGB";
+    EXPECT_NE(std::search(header, header + 200, srgb, srgb + 4), header + 200);
+
     ASSERT_TRUE(image->isValid());
     EXPECT_EQ(image->getWidth(), 2124);
     EXPECT_EQ(image->getHeight(), 1797);

@@ -24,6 +24,16 @@ void saveArtefact(const juce::Image& image, const juce::String& name)
     ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(image, stream));
 }
 
+juce::Image onBackdrop(const juce::Image& image, juce::Colour backdrop)
+{
+    juce::Image result(juce::Image::ARGB, image.getWidth(), image.getHeight(), true,
+                       juce::SoftwareImageType());
+    juce::Graphics g(result);
+    g.fillAll(backdrop);
+    g.drawImageAt(image, 0, 0);
+    return result;
+}
+
 juce::Image enlarged(const juce::Image& image, int factor)
 {
     juce::Image big(juce::Image::ARGB, image.getWidth() * factor, image.getHeight() * factor, true,

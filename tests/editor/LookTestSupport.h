@@ -12,6 +12,9 @@ juce::Image render(juce::Component& component);
 // Writes the image to the artefacts folder in the build tree, for people.
 void saveArtefact(const juce::Image& image, const juce::String& name);
 
+// The image drawn over an opaque colour (for white-on-transparent renders).
+juce::Image onBackdrop(const juce::Image& image, juce::Colour backdrop);
+
 // Enlarges small renders so that a person can see the pixels.
 juce::Image enlarged(const juce::Image& image, int factor);
 

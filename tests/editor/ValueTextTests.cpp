@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "editor/widgets/Spinner.h"
+#include "processor/Parameters.h"
 
 namespace
 {
@@ -56,37 +57,20 @@ TEST(ValueText, SaturateStepsAtMultiplesOfOneOver2999)
     }
 }
 
-// The parameter's steps are 0.0001 apart: on that grid each text changes
-// exactly where the single-precision value times the factor passes a whole
-// number, and never goes back.
-TEST(ValueText, OnTheParameterGridTextsFollowTheSinglePrecisionProduct)
+// On the whole parameter grid (steps of 0.0001) a spinner shows the same step
+// as the parameter's own text (and the hover read-out), in capitals.
+TEST(ValueText, AgreesWithTheParametersOwnTextsOnTheWholeGrid)
 {
-    struct Function
-    {
-        juce::String (*text)(double);
-        double factor;
-        int offset;
-        std::vector<juce::String> words;
-    };
-    const Function functions[] = {
-        {stagesValueText, 11.999, 1, {}},
-        {shimmerValueText, 5.999, 0, {"OFF", "UP", "DOWN", "+ UP", "+ DOWN", "+ U/D"}},
-        {saturateValueText, 2.999, 0, {"OFF", "SOFT", "HARD"}},
-    };
+    const std::pair<juce::String (*)(double), int> spinners[] = {
+        {stagesValueText, stagesIndex}, {shimmerValueText, shimmerIndex}, {saturateValueText, saturateIndex}};
 
-    for (const auto& f : functions)
-    {
-        int previous = -1;
+    for (const auto& [text, index] : spinners)
         for (int i = 0; i <= 10000; ++i)
         {
             const double v = i / 10000.0;
-            const int step = (int)((double)(float)v * f.factor) + f.offset;
-            ASSERT_GE(step, previous);
-            previous = step;
-            const auto expected = f.words.empty() ? juce::String(step) : juce::String(f.words[(size_t)step]);
-            ASSERT_EQ(f.text(v), expected) << "at " << v;
+            ASSERT_EQ(text(v), parameterValueToText((float)v, 32, index).toUpperCase())
+                << parameterNames[index] << " at " << v;
         }
-    }
 }
 
 // At these exact boundaries the double product and the product of the value

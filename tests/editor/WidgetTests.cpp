@@ -488,7 +488,7 @@ TEST_F(Triangle, PointsLeftOrRightInLabelWhite)
                 EXPECT_EQ(image.getPixelAt(p.x, p.y).getAlpha(), 0) << p.toString();
 
             if (state != juce::Button::buttonDown)
-                looktest::saveArtefact(looktest::enlarged(image, 8),
+                looktest::saveArtefact(looktest::enlarged(looktest::onBackdrop(image, themeDeepTeal), 8),
                                        juce::String("triangle-") + (c.pointsLeft ? "left" : "right") +
                                            (state == juce::Button::buttonOver ? "-highlighted" : ""));
         }
@@ -535,13 +535,13 @@ protected:
 TEST_F(Link, HoverShowsPointingHandAndBrighterText)
 {
     const auto plain = looktest::render(widget);
-    looktest::saveArtefact(plain, "label-button");
+    looktest::saveArtefact(looktest::onBackdrop(plain, themeDeepTeal), "label-button");
 
     widget.mouseEnter(looktest::mouseEventFor(widget));
     EXPECT_TRUE(widget.isHovered);
     EXPECT_TRUE(widget.getMouseCursor() == juce::MouseCursor(juce::MouseCursor::PointingHandCursor));
     const auto hovered = looktest::render(widget);
-    looktest::saveArtefact(hovered, "label-button-hovered");
+    looktest::saveArtefact(looktest::onBackdrop(hovered, themeDeepTeal), "label-button-hovered");
     EXPECT_NEAR(totalAlpha(hovered) / totalAlpha(plain), 0.9 / 0.7, 0.02);
 
     widget.mouseExit(looktest::mouseEventFor(widget));
@@ -567,5 +567,22 @@ TEST_F(Link, FontStaysTwentyFourHighAtEverySize)
     const int at40 = inkHeight(40);
     EXPECT_EQ(inkHeight(80), at40);
     EXPECT_EQ(inkHeight(200), at40);
+}
+TEST_F(Link, TextTooWideEndsInAnEllipsis)
+{
+    widget.setButtonText("www.example.com/quillmere/about");
+    widget.setSize(150, 40);
+    const auto image = looktest::render(widget);
+    looktest::saveArtefact(looktest::onBackdrop(image, themeDeepTeal), "label-button-ellipsis");
+
+    const auto drawn = [](juce::Colour c) { return c.getAlpha() > 60; };
+    const auto ink = looktest::boundsWhere(image, drawn);
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_LT(ink.getRight(), 150);
+
+    // The last thing drawn is a dot on the baseline: low, unlike the letters.
+    const auto tail = looktest::boundsWhere(image, drawn, {ink.getRight() - 3, 0, 3, 40});
+    EXPECT_LE(tail.getHeight(), 4);
+    EXPECT_GE(tail.getY(), ink.getY() + 10);
 }
 } // namespace

@@ -397,6 +397,69 @@ juce::Image drawBackground(const Fonts& fonts)
     addGrain(image);
     return image;
 }
+
+//==============================================================================
+// JUCE writes IHDR, sBIT, IDAT and IEND. Mark the pixels as sRGB (with the
+// matching gamma for readers that ignore sRGB) and as 216 dpi, the density of
+// a layout drawn at twice its size, in place of the significant-bits chunk.
+juce::uint32 crc32(const juce::uint8* data, size_t size, juce::uint32 crc = 0xffffffffu)
+{
+    for (size_t i = 0; i < size; ++i)
+    {
+        crc ^= data[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return crc;
+}
+
+void writeChunk(juce::MemoryOutputStream& out, const char* type, const juce::MemoryBlock& data)
+{
+    juce::MemoryBlock typeAndData(type, 4);
+    typeAndData.append(data.getData(), data.getSize());
+    out.writeIntBigEndian((int)data.getSize());
+    out.write(typeAndData.getData(), typeAndData.getSize());
+    out.writeIntBigEndian(
+        (int)(crc32(static_cast<const juce::uint8*>(typeAndData.getData()), typeAndData.getSize()) ^
+              0xffffffffu));
+}
+
+juce::MemoryBlock bigEndian(std::initializer_list<juce::uint32> words,
+                            std::initializer_list<juce::uint8> bytes = {})
+{
+    juce::MemoryOutputStream out;
+    for (const auto w : words)
+        out.writeIntBigEndian((int)w);
+    for (const auto b : bytes)
+        out.writeByte((char)b);
+    return out.getMemoryBlock();
+}
+
+juce::MemoryBlock withColourChunks(const juce::MemoryBlock& png)
+{
+    const auto* bytes = static_cast<const juce::uint8*>(png.getData());
+    juce::MemoryOutputStream out;
+    out.write(bytes, 8);
+
+    for (size_t pos = 8; pos + 12 <= png.getSize();)
+    {
+        const auto length = juce::ByteOrder::bigEndianInt(bytes + pos);
+        const juce::String type(reinterpret_cast<const char*>(bytes + pos + 4), 4);
+        const size_t chunkSize = 12 + (size_t)length;
+
+        if (type != "sBIT")
+            out.write(bytes + pos, chunkSize);
+
+        if (type == "IHDR")
+        {
+            writeChunk(out, "pHYs", bigEndian({8504, 8504}, {1})); // pixels per metre
+            writeChunk(out, "sRGB", bigEndian({}, {0}));           // perceptual
+            writeChunk(out, "gAMA", bigEndian({45455}));
+        }
+        pos += chunkSize;
+    }
+    return out.getMemoryBlock();
+}
 } // namespace
 
 int main(int argc, char* argv[])
@@ -417,15 +480,15 @@ int main(int argc, char* argv[])
         image = drawBackground(fonts);
     }
 
-    output.deleteFile();
-    juce::FileOutputStream stream(output);
-    if (!stream.openedOk() || !juce::PNGImageFormat().writeImageToStream(image, stream))
+    juce::MemoryOutputStream png;
+    const bool encoded = juce::PNGImageFormat().writeImageToStream(image, png);
+    const auto file = withColourChunks(png.getMemoryBlock());
+    if (!encoded || !output.replaceWithData(file.getData(), file.getSize()))
     {
         std::fprintf(stderr, "make-background: cannot write %s\n", output.getFullPathName().toRawUTF8());
         return 1;
     }
 
-    stream.flush();
     std::printf("wrote %s (%d x %d)\n", output.getFullPathName().toRawUTF8(), image.getWidth(),
                 image.getHeight());
     return 0;

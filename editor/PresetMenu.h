@@ -1,0 +1,41 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+class TolvarReverbAudioProcessor;
+
+// Item ids of the preset menu; entry i of the preset list has presetItemBase + i.
+enum PresetMenuItem
+{
+    savePresetItem = 1,
+    deletePresetItem = 2,
+    presetItemBase = 10000
+};
+
+// Names of all files directly inside the Presets folder, whatever their extension,
+// without it, sorted ignoring case. Built anew at every call.
+juce::StringArray getPresetNames();
+
+// "Save Preset", "Delete Preset", a separator and one item per name.
+juce::PopupMenu buildPresetMenu(const juce::StringArray& presetNames);
+
+// What a preset menu leaves behind until its result arrives. It does nothing once
+// its owner (the editor whose callbacks it holds) is gone.
+struct PendingPresetMenuResult
+{
+    juce::Component::SafePointer<juce::Component> owner;
+    std::function<void()> onPresetChanged;
+    juce::StringArray presetNames;
+    std::function<void()> onSaveRequested;
+    TolvarReverbAudioProcessor* processor = nullptr;
+
+    void handlePresetMenuResult(int result) const;
+};
+
+// Shows the preset menu at the mouse position and returns at once; the result is
+// handled later on the message thread, and only while owner still exists.
+void showPresetMenu(TolvarReverbAudioProcessor& processor, juce::LookAndFeel& lookAndFeel,
+                    std::function<void()> onPresetChanged, std::function<void()> onSaveRequested,
+                    juce::Component& owner);

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// Light rounded rectangle with an optional outline drawn inside the bounds.
+class RoundedPanel : public juce::Component
+{
+public:
+    RoundedPanel(juce::Colour outlineColour = {}, double outlineThickness = 0.0, double cornerSize = 0.0);
+    ~RoundedPanel() override;
+
+    void paint(juce::Graphics& g) override;
+    void resized() override {}
+
+    juce::Colour outlineColour;
+    double outlineThickness; // no outline unless above 0
+    double cornerSize;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(RoundedPanel)
+};

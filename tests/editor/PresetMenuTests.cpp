@@ -1,0 +1,335 @@
+#include "WindowTestSupport.h"
+
+#include "editor/PresetMenu.h"
+#include "processor/Parameters.h"
+#include "processor/PluginSettings.h"
+
+using namespace windowtest;
+using Access = EditorTestAccess;
+
+namespace
+{
+void clearPresets()
+{
+    presetsFolder().deleteRecursively();
+    presetsFolder().createDirectory();
+}
+
+void addPresets(std::initializer_list<const char*> names)
+{
+    float dry = 0.1f;
+    for (const char* name : names)
+    {
+        writePresetFile(juce::String(name) + ".xml", presetXml(name, dry));
+        dry += 0.1f;
+    }
+}
+
+// Presses the preset label as a user would and returns the menu's item texts.
+juce::StringArray openPresetMenu(TolvarReverbAudioProcessorEditor& e)
+{
+    Mouse mouse(e);
+    mouse.clickCentre(Access::presetLabel(e));
+    return openMenuItemTexts();
+}
+
+void choose(TolvarReverbAudioProcessorEditor& e, const juce::String& item)
+{
+    openPresetMenu(e);
+    ASSERT_TRUE(chooseMenuItem(item)) << item;
+    pumpMessages(30);
+}
+
+juce::String labelText(TolvarReverbAudioProcessorEditor& e)
+{
+    return Access::presetLabel(e).getText();
+}
+} // namespace
+
+TEST(PresetList, ListsEveryFileSortedWithoutExtension)
+{
+    clearPresets();
+    EXPECT_TRUE(getPresetNames().isEmpty());
+
+    writePresetFile("beta.xml", "x");
+    writePresetFile("Alpha.xml", "x");
+    writePresetFile("Gamma.txt", "x");
+    writePresetFile("Alpha.json", "x"); // same name twice
+    writePresetFile(".hidden.xml", "x");
+    writePresetFile("noextension", "x");
+    presetsFolder().getChildFile("Folder.xml").createDirectory();
+    presetsFolder().getChildFile("Folder.xml").getChildFile("Inner.xml").replaceWithText("x");
+
+    const auto names = getPresetNames();
+    ASSERT_EQ(names.size(), 6);
+    EXPECT_EQ(names[0], ".hidden");
+    EXPECT_EQ(names[1], "Alpha");
+    EXPECT_EQ(names[2], "Alpha");
+    EXPECT_EQ(names[3], "beta");
+    EXPECT_EQ(names[4], "Gamma");
+    EXPECT_EQ(names[5], "noextension");
+
+    presetsFolder().deleteRecursively();
+    EXPECT_TRUE(getPresetNames().isEmpty());
+}
+
+TEST(PresetMenu, ShowsSaveDeleteAndEveryPreset)
+{
+    clearPresets();
+    OpenEditor open;
+    EXPECT_EQ(openPresetMenu(*open.editor), juce::StringArray("Save Preset", "Delete Preset"));
+    dismissMenus();
+
+    addPresets({"Hall", "Cave"});
+    writePresetFile("Notes.txt", "not a preset");
+    EXPECT_EQ(openPresetMenu(*open.editor),
+              juce::StringArray("Save Preset", "Delete Preset", "Cave", "Hall", "Notes"));
+    dismissMenus();
+
+    // The item ids behind the texts.
+    const auto menu = buildPresetMenu({"Cave", "Hall"});
+    std::vector<int> ids;
+    for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+        ids.push_back(it.getItem().isSeparator ? -1 : it.getItem().itemID);
+    EXPECT_EQ(ids, (std::vector<int>{1, 2, -1, 10000, 10001}));
+
+    // A right-click on the label opens nothing.
+    Mouse mouse(*open.editor);
+    mouse.moveToCentre(Access::presetLabel(*open.editor));
+    mouse.press(juce::ModifierKeys::rightButtonModifier);
+    mouse.release();
+    EXPECT_EQ(findMenuWindow(), nullptr);
+}
+
+TEST(PresetMenu, ChoosingAPresetLoadsIt)
+{
+    clearPresets();
+    addPresets({"Cave", "Hall"}); // Dry 0.1 and 0.2
+    writePresetFile("Room.txt", "other");
+    OpenEditor open;
+    auto& e = *open.editor;
+
+    choose(e, "Hall");
+    EXPECT_EQ(open.processor->getProgramName(0), "Hall");
+    EXPECT_EQ(labelText(e), "HALL");
+    EXPECT_NEAR(open.processor->getParameterValue(0), 0.2f, 1e-4f);
+
+    // A file of another extension loads nothing.
+    choose(e, "Room");
+    EXPECT_EQ(open.processor->getProgramName(0), "Hall");
+    EXPECT_EQ(labelText(e), "HALL");
+
+    // Dismissing the menu changes nothing.
+    openPresetMenu(e);
+    dismissMenus();
+    EXPECT_EQ(open.processor->getProgramName(0), "Hall");
+}
+
+TEST(PresetMenu, ArrowsStepThroughThePresetsAndWrapAround)
+{
+    clearPresets();
+    OpenEditor open;
+    auto& e = *open.editor;
+    Mouse mouse(e);
+    auto& next = Access::nextButton(e);
+    auto& previous = Access::previousButton(e);
+
+    // Empty folder: nothing happens.
+    const auto before = open.processor->getProgramName(0);
+    mouse.clickCentre(next);
+    mouse.clickCentre(previous);
+    EXPECT_EQ(open.processor->getProgramName(0), before);
+
+    addPresets({"alpha", "Beta", "gamma"});
+    // Not in the list: both go to the first.
+    open.processor->changeProgramName(0, "-----");
+    mouse.clickCentre(next);
+    EXPECT_EQ(open.processor->getProgramName(0), "alpha");
+    open.processor->changeProgramName(0, "ALPHA"); // case counts
+    mouse.clickCentre(previous);
+    EXPECT_EQ(open.processor->getProgramName(0), "alpha");
+
+    const char* forward[] = {"Beta", "gamma", "alpha", "Beta"};
+    for (const char* name : forward)
+    {
+        mouse.clickCentre(next);
+        EXPECT_EQ(open.processor->getProgramName(0), name);
+        EXPECT_EQ(labelText(e), juce::String(name).toUpperCase());
+    }
+    const char* backward[] = {"alpha", "gamma", "Beta"};
+    for (const char* name : backward)
+    {
+        mouse.clickCentre(previous);
+        EXPECT_EQ(open.processor->getProgramName(0), name);
+    }
+
+    // With one preset, both arrows load it again.
+    clearPresets();
+    addPresets({"Solo"});
+    mouse.clickCentre(next);
+    EXPECT_EQ(open.processor->getProgramName(0), "Solo");
+    open.processor->parameters.getParameter("Dry")->setValueNotifyingHost(0.9f);
+    mouse.clickCentre(previous);
+    EXPECT_EQ(open.processor->getProgramName(0), "Solo");
+    EXPECT_NEAR(open.processor->getParameterValue(0), 0.1f, 1e-4f);
+}
+
+TEST(PresetMenu, DeleteRemovesTheCurrentFileAndLoadsTheFirstRemaining)
+{
+    clearPresets();
+    addPresets({"Cave", "Hall", "Room"});
+    OpenEditor open;
+    auto& e = *open.editor;
+
+    open.processor->loadPreset("Hall");
+    choose(e, "Delete Preset");
+    EXPECT_FALSE(presetsFolder().getChildFile("Hall.xml").exists());
+    EXPECT_EQ(open.processor->getProgramName(0), "Cave");
+    EXPECT_EQ(labelText(e), "CAVE");
+
+    choose(e, "Delete Preset");
+    EXPECT_EQ(open.processor->getProgramName(0), "Room");
+    choose(e, "Delete Preset");
+    EXPECT_TRUE(getPresetNames().isEmpty());
+    // Nothing left: the name stays.
+    EXPECT_EQ(open.processor->getProgramName(0), "Room");
+    EXPECT_EQ(labelText(e), "ROOM");
+
+    // No file for the current name: nothing is deleted.
+    addPresets({"Keep"});
+    open.processor->changeProgramName(0, "-----");
+    choose(e, "Delete Preset");
+    EXPECT_TRUE(presetsFolder().getChildFile("Keep.xml").existsAsFile());
+}
+
+TEST(PresetMenu, DeleteNeverReachesOutsideThePresetsFolder)
+{
+    clearPresets();
+    const juce::File dataFolder(getPluginDataFolder());
+    const auto outside = dataFolder.getChildFile("Outside.xml");
+    ASSERT_TRUE(outside.replaceWithText("keep me"));
+    const auto settingsBefore = settingsFile().loadFileAsString();
+    OpenEditor open;
+
+    for (const char* name : {"../Outside", "..", "../Settings", "/tmp/Outside", "sub/../../Outside"})
+    {
+        open.processor->changeProgramName(0, name);
+        choose(*open.editor, "Delete Preset");
+        EXPECT_TRUE(outside.existsAsFile()) << name;
+        EXPECT_TRUE(settingsFile().existsAsFile()) << name;
+    }
+    EXPECT_TRUE(dataFolder.isDirectory());
+}
+
+TEST(PresetMenu, SavePresetThroughTheDialog)
+{
+    clearPresets();
+    OpenEditor open;
+    auto& e = *open.editor;
+    auto& overlay = Access::overlay(e);
+    auto& dialog = Access::inputDialog(e);
+    Mouse mouse(e);
+    open.processor->parameters.getParameter("Decay")->setValueNotifyingHost(0.3f);
+
+    choose(e, "Save Preset");
+    ASSERT_TRUE(overlay.isVisible());
+    EXPECT_EQ(overlay.getContent(), &dialog);
+    EXPECT_EQ(dialog.getTitleText(), "Save Preset");
+    ASSERT_EQ(dialog.getNumButtons(), 2);
+    EXPECT_EQ(dialog.getButton(0)->getButtonText(), "Save");
+    EXPECT_EQ(dialog.getButton(1)->getButtonText(), "Cancel");
+    EXPECT_TRUE(dialog.getTextBox().isEmpty());
+
+    dialog.getTextBox().setText("my Plate & Co", false);
+    mouse.clickCentre(*dialog.getButton(0));
+    EXPECT_FALSE(overlay.isVisible());
+    const auto file = presetsFolder().getChildFile("my Plate & Co.xml");
+    ASSERT_TRUE(file.existsAsFile());
+    const auto text = file.loadFileAsString();
+    EXPECT_TRUE(text.startsWith("<?xml"));
+    EXPECT_FALSE(text.endsWithChar('\0'));
+    EXPECT_EQ(open.processor->getProgramName(0), "my Plate & Co");
+    EXPECT_EQ(labelText(e), "MY PLATE & CO");
+
+    // Loading it back gives the same values and name.
+    open.processor->parameters.getParameter("Decay")->setValueNotifyingHost(0.9f);
+    open.processor->changeProgramName(0, "-----");
+    open.processor->loadPreset("my Plate & Co");
+    EXPECT_NEAR(open.processor->getParameterValue(2), 0.3f, 1e-4f);
+    EXPECT_EQ(open.processor->getProgramName(0), "my Plate & Co");
+
+    // Saving again under the same name replaces the file; the text box starts empty.
+    choose(e, "Save Preset");
+    EXPECT_TRUE(dialog.getTextBox().isEmpty());
+    dialog.getTextBox().setText("my Plate & Co", false);
+    mouse.clickCentre(*dialog.getButton(0));
+    EXPECT_EQ(getPresetNames(), juce::StringArray("my Plate & Co"));
+
+    // Cancel writes nothing and keeps the name.
+    choose(e, "Save Preset");
+    dialog.getTextBox().setText("Other", false);
+    mouse.clickCentre(*dialog.getButton(1));
+    EXPECT_FALSE(overlay.isVisible());
+    EXPECT_FALSE(presetsFolder().getChildFile("Other.xml").exists());
+    EXPECT_EQ(open.processor->getProgramName(0), "my Plate & Co");
+
+    // A press on the dimmed area hides the dialog and saves nothing.
+    choose(e, "Save Preset");
+    dialog.getTextBox().setText("Dimmed", false);
+    mouse.moveTo({20.0f, 20.0f});
+    mouse.press();
+    mouse.release();
+    EXPECT_FALSE(overlay.isVisible());
+    EXPECT_FALSE(presetsFolder().getChildFile("Dimmed.xml").exists());
+    EXPECT_EQ(open.processor->getProgramName(0), "my Plate & Co");
+}
+
+TEST(PresetMenu, SaveRefusesNamesThatLeaveThePresetsFolder)
+{
+    clearPresets();
+    OpenEditor open;
+    auto& e = *open.editor;
+    auto& dialog = Access::inputDialog(e);
+    Mouse mouse(e);
+    const juce::File dataFolder(getPluginDataFolder());
+    const auto settingsBefore = settingsFile().loadFileAsString();
+    open.processor->changeProgramName(0, "Current");
+
+    choose(e, "Save Preset");
+    for (const char* name :
+         {"", "   ", "../Escape", "..", ".", "a/b", "/tmp/Escape", "../Settings", "x\\y", "bad\x01name"})
+    {
+        dialog.getTextBox().setText(juce::String::fromUTF8(name), false);
+        mouse.clickCentre(*dialog.getButton(0));
+        EXPECT_TRUE(Access::overlay(e).isVisible()) << name; // the dialog stays for another name
+        EXPECT_EQ(open.processor->getProgramName(0), "Current") << name;
+    }
+    EXPECT_TRUE(getPresetNames().isEmpty());
+    EXPECT_FALSE(dataFolder.getChildFile("Escape.xml").exists());
+    EXPECT_FALSE(juce::File("/tmp/Escape.xml").exists());
+    EXPECT_EQ(settingsFile().loadFileAsString(), settingsBefore);
+
+    // A good name afterwards still saves.
+    dialog.getTextBox().setText("Fine Name", false);
+    mouse.clickCentre(*dialog.getButton(0));
+    EXPECT_FALSE(Access::overlay(e).isVisible());
+    EXPECT_TRUE(presetsFolder().getChildFile("Fine Name.xml").existsAsFile());
+}
+
+TEST(PresetMenu, ClosingTheEditorWithTheMenuOpenLetsItsResultDoNothing)
+{
+    clearPresets();
+    addPresets({"Cave", "Hall"});
+    for (const char* item : {"Hall", "Delete Preset", "Save Preset"})
+    {
+        OpenEditor open;
+        open.processor->loadPreset("Cave");
+        openPresetMenu(*open.editor);
+        ASSERT_NE(findMenuWindow(), nullptr);
+        open.editor.reset();
+        ASSERT_TRUE(chooseMenuItem(item));
+        pumpMessages(50);
+        EXPECT_EQ(open.processor->getProgramName(0), "Cave") << item;
+        EXPECT_TRUE(presetsFolder().getChildFile("Cave.xml").existsAsFile()) << item;
+    }
+}
