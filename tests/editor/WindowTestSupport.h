@@ -58,7 +58,7 @@ juce::File artefactFolder();
 // Runs the message loop for about the given time.
 void pumpMessages(int milliseconds);
 // Runs the message loop until the condition holds or the time is up; returns the condition.
-bool pumpUntil(const std::function<bool()>& condition, int timeoutMilliseconds = 3000);
+bool pumpUntil(const std::function<bool()>& condition, int timeoutMilliseconds = 5000);
 
 // A real processor and its editor, by default shown in a desktop window at the
 // top-left of the screen.

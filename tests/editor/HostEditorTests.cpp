@@ -1,0 +1,162 @@
+// Opens the editor the way a DAW does: the built VST3 bundle loaded through JUCE's
+// own VST3 hosting, the view created by the host and embedded in a host window.
+#include "PluginHost.h"
+#include "editor/EditorSizing.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include <X11/Xlib.h> // last: its macros clash with other headers
+
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace
+{
+void pumpMessages(int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
+    while (juce::Time::getMillisecondCounterHiRes() < end)
+        if (!juce::dispatchNextMessageOnSystemQueue(true))
+            juce::Thread::sleep(1);
+}
+
+bool pumpUntil(const std::function<bool()>& condition, int timeoutMilliseconds = 3000)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMilliseconds;
+    while (!condition())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() > end)
+            return false;
+        if (!juce::dispatchNextMessageOnSystemQueue(true))
+            juce::Thread::sleep(1);
+    }
+    return true;
+}
+
+juce::File settingsFile()
+{
+    return juce::File::getSpecialLocation(juce::File::userHomeDirectory)
+        .getChildFile(".config/Orrindale/Quillmere/Settings.json");
+}
+
+int storedWidth()
+{
+    const auto json = juce::JSON::parse(settingsFile());
+    return json.hasProperty("PluginWidth") ? int(json["PluginWidth"]) : -999;
+}
+
+std::unique_ptr<juce::AudioPluginInstance> loadPlugin()
+{
+    juce::String error;
+    auto plugin = quillmere_host::load(quillmere_host::builtBundle(), 48000.0, 256, error);
+    EXPECT_NE(plugin, nullptr) << error;
+    return plugin;
+}
+} // namespace
+
+TEST(HostEditor, OpensThroughTheHostAtTheDefaultSizeAndCloses)
+{
+    settingsFile().deleteFile();
+    auto plugin = loadPlugin();
+    ASSERT_NE(plugin, nullptr);
+    ASSERT_TRUE(plugin->hasEditor());
+
+    for (int round = 0; round < 5; ++round)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor(plugin->createEditorIfNeeded());
+        ASSERT_NE(editor, nullptr);
+        editor->setTopLeftPosition(0, 0);
+        editor->addToDesktop(0);
+        editor->setVisible(true);
+        pumpMessages(100);
+
+        // Nothing stored and a 1920-wide display: a third of it is less than the layout width.
+        EXPECT_EQ(editor->getWidth(), 1062) << round;
+        EXPECT_EQ(editor->getHeight(), 897) << round;
+        // The wrapper hands the host's scale to the editor as it attaches, and with
+        // nothing stored the size restore stores the width the window has.
+        EXPECT_EQ(storedWidth(), 1062) << round;
+
+        plugin->getParameters()[0]->setValueNotifyingHost(0.5f);
+        pumpMessages(20);
+        editor.reset();
+        pumpMessages(20);
+    }
+}
+
+TEST(HostEditor, HostScaleFactorResizesTheView)
+{
+    settingsFile().deleteFile();
+    auto plugin = loadPlugin();
+    ASSERT_NE(plugin, nullptr);
+    std::unique_ptr<juce::AudioProcessorEditor> editor(plugin->createEditorIfNeeded());
+    ASSERT_NE(editor, nullptr);
+    editor->setTopLeftPosition(0, 0);
+    editor->addToDesktop(0);
+    editor->setVisible(true);
+    pumpMessages(100);
+    ASSERT_EQ(storedWidth(), 1062);
+
+    // The host's content scale reaches the plug-in's editor: new limits for the
+    // display, then the stored width restored under them, drawn twice as large.
+    editor->setScaleFactor(2.0f);
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForPoint({0, 0});
+    EditorSizing::SizeLimits limits;
+    EditorSizing::updateSizeLimits(limits, display, 2.0f);
+    const auto expected = EditorSizing::constrainEditorSize(1062, limits);
+    EXPECT_TRUE(pumpUntil([&] { return editor->getWidth() == 2 * expected.width; })) << editor->getWidth();
+    EXPECT_EQ(editor->getHeight(), 2 * expected.height);
+    EXPECT_EQ(storedWidth(), 1062);
+
+    // Back to 1.5 and closed once settled (JUCE's own XEmbed host window posts
+    // raw callbacks on resizes, so the host must not die with those pending).
+    editor->setScaleFactor(1.5f);
+    pumpMessages(200);
+    editor.reset();
+    pumpMessages(50);
+    plugin.reset();
+    pumpMessages(20);
+}
+
+int main(int argc, char** argv)
+{
+    // The plug-in's files go into a scratch HOME, set before anything reads it.
+    char pattern[] = "/tmp/quillmere-editor-host-XXXXXX";
+    const char* home = mkdtemp(pattern);
+    if (home == nullptr)
+        return 2;
+    setenv("HOME", home, 1);
+    unsetenv("XDG_CONFIG_HOME");
+
+    int result = 0;
+    {
+        ::testing::InitGoogleTest(&argc, argv);
+        // JUCE uses some window-manager atoms unchecked; a bare X server has none
+        // until a client creates them, and forgets them when its last client goes.
+        ::Display* atomKeeper = XOpenDisplay(nullptr);
+        if (atomKeeper != nullptr)
+        {
+            for (const char* name :
+                 {"WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
+                  "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN"})
+                XInternAtom(atomKeeper, name, False);
+            const int screen = DefaultScreen(atomKeeper);
+            XWarpPointer(atomKeeper, None, DefaultRootWindow(atomKeeper), 0, 0, 0, 0,
+                         DisplayWidth(atomKeeper, screen) - 1, DisplayHeight(atomKeeper, screen) - 1);
+            XSync(atomKeeper, False);
+        }
+        {
+            juce::ScopedJuceInitialiser_GUI juce;
+            result = RUN_ALL_TESTS();
+        }
+        if (atomKeeper != nullptr)
+            XCloseDisplay(atomKeeper);
+    }
+
+    juce::File(home).deleteRecursively();
+    return result;
+}
