@@ -127,6 +127,76 @@ inline void addStretch(ModulatedAllpass& e, const AllpassLfo& lfo, int count)
 }
 } // namespace
 
+namespace
+{
+// The updates of one element over a block, in stages that each run without waiting on
+// the last: the phase recursion, then the sines, then the taps.
+void planMoving(ModulatedAllpass& m, LfoState& state, int firstUpdate, int numUpdates, int n)
+{
+    AllpassLfo& lfo = state.lfo;
+    if (firstUpdate > 0)
+        addStretch(m, lfo, firstUpdate < n ? firstUpdate : n);
+    if (numUpdates == 0)
+        return;
+
+    constexpr int maxUpdates = ModulatedAllpass::blockSize / 8 + 1;
+    float phases[maxUpdates];
+    float sines[maxUpdates];
+    const float step = state.rate * 8.0f;
+    float phase = lfo.phase;
+    for (int u = 0; u < numUpdates; ++u)
+    {
+        phase = step + phase;
+        if (phase > 1.0f)
+            phase -= 1.0f;
+        phases[u] = phase;
+    }
+    const int32_t delay = state.delay;
+    // Lowering the depth is the same at every update, so it is done once.
+    if (lfo.depth >= static_cast<float>(delay))
+        lfo.depth = static_cast<float>(delay - 1);
+    const float depth = lfo.depth;
+    for (int u = 0; u < numUpdates; ++u)
+    {
+        // At depth 0 any finite sine gives the same taps, so the sine is left for later.
+        const bool sineMatters = depth != 0.0f || !(std::fabs(phases[u]) <= 1.0e30f);
+        if (phases[u] != lfo.cachedPhase && sineMatters)
+        {
+            const double theta =
+                (static_cast<double>(phases[u]) + static_cast<double>(phases[u])) * 3.141592653589793;
+            lfo.cachedSine = sinf(static_cast<float>(theta));
+            lfo.cachedPhase = phases[u];
+        }
+        sines[u] = lfo.cachedSine;
+    }
+    int32_t offsets[maxUpdates];
+    float fractions[maxUpdates];
+    const float nominal = static_cast<float>(delay);
+    for (int u = 0; u < numUpdates; ++u)
+    {
+        float d = depth * sines[u] + nominal;
+        // Keeps both taps inside the ring whatever the owner wrote.
+        d = d >= 0.0f ? d : 0.0f;
+        d = d > static_cast<float>(ModulatedAllpass::ringSize - 1)
+                ? static_cast<float>(ModulatedAllpass::ringSize - 1)
+                : d;
+        const int32_t k = static_cast<int32_t>(d);
+        offsets[u] = k;
+        fractions[u] = d - static_cast<float>(k);
+    }
+    for (int u = 0; u < numUpdates; ++u)
+    {
+        lfo.offset1 = offsets[u];
+        lfo.offset2 = offsets[u] + 1;
+        lfo.w1 = 1.0f - fractions[u];
+        lfo.w2 = fractions[u];
+        const int begin = firstUpdate + 8 * u;
+        addStretch(m, lfo, n - begin < 8 ? n - begin : 8);
+    }
+    lfo.phase = phases[numUpdates - 1];
+}
+} // namespace
+
 void ModulatedAllpass::planLfo(int n)
 {
     ModulatedAllpass* self = this;
@@ -187,26 +257,15 @@ void ModulatedAllpass::planLfoTogether(ModulatedAllpass* const* elements, int co
         else
             moving[numMoving++] = e;
     }
-    uint32_t counter = startCounter;
-    for (int j = 0; j < n;)
-    {
-        if (counter >= lfoInterval)
-        {
-            for (int i = 0; i < numMoving; ++i)
-            {
-                LfoState& st = states[moving[i]];
-                advanceLfo(st.lfo, st.rate, st.delay);
-            }
-            counter = 0;
-        }
-        int stretch = static_cast<int>(lfoInterval - counter);
-        if (stretch > n - j)
-            stretch = n - j;
-        for (int i = 0; i < numMoving; ++i)
-            addStretch(*elements[moving[i]], states[moving[i]].lfo, stretch);
-        counter += static_cast<uint32_t>(stretch);
-        j += stretch;
-    }
+    // Updates fall on every eighth sample of the stream; the first one in this block at
+    // firstUpdate.
+    const int firstUpdate = startCounter >= lfoInterval ? 0 : static_cast<int>(lfoInterval - startCounter);
+    const int numUpdates = firstUpdate < n ? (n - firstUpdate + static_cast<int>(lfoInterval) - 1) / 8 : 0;
+    for (int i = 0; i < numMoving; ++i)
+        planMoving(*elements[moving[i]], states[moving[i]], firstUpdate, numUpdates, n);
+    const uint32_t counter = numUpdates == 0
+                                 ? startCounter + static_cast<uint32_t>(n)
+                                 : static_cast<uint32_t>(n - (firstUpdate + 8 * (numUpdates - 1)));
     for (int e = 0; e < count; ++e)
     {
         ModulatedAllpass& m = *elements[e];

@@ -32,13 +32,15 @@ inline void advanceLfo(DelayLfo& s, double rate, int32_t delay, int32_t writeInd
     s.phase = rate * 8.0 + s.phase;
     if (s.phase > 1.0)
         s.phase -= 1.0;
-    if (s.phase != s.cachedPhase)
+    if (s.depth >= static_cast<double>(delay))
+        s.depth = static_cast<double>(delay - 1);
+    // At depth 0 any finite sine gives the same taps, so the sine is left for later.
+    const bool sineMatters = s.depth != 0.0 || !(std::fabs(s.phase) <= 1.0e30);
+    if (s.phase != s.cachedPhase && sineMatters)
     {
         s.cachedSine = sinf(static_cast<float>((s.phase + s.phase) * 3.141592653589793));
         s.cachedPhase = s.phase;
     }
-    if (s.depth >= static_cast<double>(delay))
-        s.depth = static_cast<double>(delay - 1);
     double d = static_cast<double>(s.cachedSine) * s.depth + static_cast<double>(delay);
     // Keeps both taps inside the ring whatever the owner wrote.
     if (!(d >= 0.0))
@@ -134,6 +136,80 @@ inline void advanceIndex(int32_t& index, int count)
 }
 } // namespace
 
+namespace
+{
+// The updates of one element over a block, in stages that each run without waiting on
+// the last: the phase recursion, then the sines, then the taps.
+void planElement(ModulatedDelay& m, LfoState& state, int32_t& write, int firstUpdate, int numUpdates, int n)
+{
+    constexpr int ringSize = ModulatedDelay::ringSize;
+    DelayLfo& lfo = state.lfo;
+    if (firstUpdate > 0)
+    {
+        const int count = firstUpdate < n ? firstUpdate : n;
+        addStretch(m, lfo, write, count);
+        advanceIndex(write, count);
+        advanceIndex(lfo.read1, count);
+        advanceIndex(lfo.read2, count);
+    }
+    if (numUpdates == 0)
+        return;
+
+    constexpr int maxUpdates = ModulatedDelay::blockSize / 8 + 1;
+    double phases[maxUpdates];
+    float sines[maxUpdates];
+    const double step = state.rate * 8.0;
+    double phase = lfo.phase;
+    for (int u = 0; u < numUpdates; ++u)
+    {
+        phase = step + phase;
+        if (phase > 1.0)
+            phase -= 1.0;
+        phases[u] = phase;
+    }
+    const int32_t delay = state.delay;
+    // Lowering the depth is the same at every update, so it is done once.
+    if (lfo.depth >= static_cast<double>(delay))
+        lfo.depth = static_cast<double>(delay - 1);
+    const double depth = lfo.depth;
+    for (int u = 0; u < numUpdates; ++u)
+    {
+        // At depth 0 any finite sine gives the same taps, so the sine is left for later.
+        const bool sineMatters = depth != 0.0 || !(std::fabs(phases[u]) <= 1.0e30);
+        if (phases[u] != lfo.cachedPhase && sineMatters)
+        {
+            lfo.cachedSine = sinf(static_cast<float>((phases[u] + phases[u]) * 3.141592653589793));
+            lfo.cachedPhase = phases[u];
+        }
+        sines[u] = lfo.cachedSine;
+    }
+    for (int u = 0; u < numUpdates; ++u)
+    {
+        double d = static_cast<double>(sines[u]) * depth + static_cast<double>(delay);
+        // Keeps both taps inside the ring whatever the owner wrote.
+        d = d >= 0.0 ? d : 0.0;
+        d = d > static_cast<double>(ringSize - 1) ? static_cast<double>(ringSize - 1) : d;
+        const int32_t k = static_cast<int32_t>(d);
+        const double f = d - k;
+        lfo.read1 = write - k;
+        if (lfo.read1 < 0)
+            lfo.read1 += ringSize;
+        lfo.read2 = write - k - 1;
+        if (lfo.read2 < 0)
+            lfo.read2 += ringSize;
+        lfo.w1 = 1.0 - f;
+        lfo.w2 = f;
+        const int begin = firstUpdate + 8 * u;
+        const int count = n - begin < 8 ? n - begin : 8;
+        addStretch(m, lfo, write, count);
+        advanceIndex(write, count);
+        advanceIndex(lfo.read1, count);
+        advanceIndex(lfo.read2, count);
+    }
+    lfo.phase = phases[numUpdates - 1];
+}
+} // namespace
+
 void ModulatedDelay::planLfo(int n)
 {
     ModulatedDelay* self = this;
@@ -175,26 +251,14 @@ void ModulatedDelay::planLfoTogether(ModulatedDelay* const* elements, int count,
                      m.delay};
         writes[e] = m.writeIndex;
     }
-    int64_t counter = elements[0]->sampleCounter;
-    for (int j = 0; j < n;)
-    {
-        if ((counter & 7) == 0)
-            for (int e = 0; e < count; ++e)
-                advanceLfo(states[e].lfo, states[e].rate, states[e].delay, writes[e]);
-        int stretch = 8 - static_cast<int>(counter & 7);
-        if (stretch > n - j)
-            stretch = n - j;
-        for (int e = 0; e < count; ++e)
-        {
-            DelayLfo& lfo = states[e].lfo;
-            addStretch(*elements[e], lfo, writes[e], stretch);
-            advanceIndex(writes[e], stretch);
-            advanceIndex(lfo.read1, stretch);
-            advanceIndex(lfo.read2, stretch);
-        }
-        counter += stretch;
-        j += stretch;
-    }
+    // Updates fall on every eighth sample of the stream; the first one in this block at
+    // firstUpdate.
+    const int64_t counter = elements[0]->sampleCounter + n;
+    const int phaseInGrid = static_cast<int>(elements[0]->sampleCounter & 7);
+    const int firstUpdate = phaseInGrid == 0 ? 0 : 8 - phaseInGrid;
+    const int numUpdates = firstUpdate < n ? (n - firstUpdate + 7) / 8 : 0;
+    for (int e = 0; e < count; ++e)
+        planElement(*elements[e], states[e], writes[e], firstUpdate, numUpdates, n);
     for (int e = 0; e < count; ++e)
     {
         ModulatedDelay& m = *elements[e];
