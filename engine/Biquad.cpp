@@ -228,6 +228,37 @@ void Biquad::processBlock(const float* in, float* out, int n)
     y2 = sy2;
 }
 
+void Biquad::processCascade(Biquad& first, Biquad& second, float* x, int n)
+{
+    const float fb0 = first.b0, fb1 = first.b1, fb2 = first.b2, fa1 = first.a1, fa2 = first.a2;
+    const float sb0 = second.b0, sb1 = second.b1, sb2 = second.b2, sa1 = second.a1, sa2 = second.a2;
+    float fx1 = first.x1, fx2 = first.x2, fy1 = first.y1, fy2 = first.y2;
+    float sx1 = second.x1, sx2 = second.x2, sy1 = second.y1, sy2 = second.y2;
+    for (int j = 0; j < n; ++j)
+    {
+        const float in = x[j];
+        const float mid = (((fb1 * fx1 + fb0 * in) + fb2 * fx2) - fa1 * fy1) - fa2 * fy2;
+        fx2 = fx1;
+        fy2 = fy1;
+        fy1 = mid;
+        fx1 = in;
+        const float y = (((sb1 * sx1 + sb0 * mid) + sb2 * sx2) - sa1 * sy1) - sa2 * sy2;
+        sx2 = sx1;
+        sy2 = sy1;
+        sy1 = y;
+        sx1 = mid;
+        x[j] = y;
+    }
+    first.x1 = fx1;
+    first.x2 = fx2;
+    first.y1 = fy1;
+    first.y2 = fy2;
+    second.x1 = sx1;
+    second.x2 = sx2;
+    second.y1 = sy1;
+    second.y2 = sy2;
+}
+
 void Biquad::reset()
 {
     x1 = x2 = y1 = y2 = 0.0f;

@@ -28,6 +28,9 @@ public:
     void computeCoefficients();
     void processBlock(const float* in, float* out, int n);
     void reset();
+    // first then second on x in place, in one pass: the same result as two processBlock
+    // calls, with the two filters' recursions overlapping.
+    static void processCascade(Biquad& first, Biquad& second, float* x, int n);
     double getMagnitude(float atFrequency) const;
 
     float getSampleRate() const { return sampleRate; }

@@ -16,6 +16,14 @@ public:
     void process(const float* input, int n);
     void updateLfo();
 
+    // process() in two halves: planLfo advances the LFO over the next n samples and
+    // records the taps of each stretch between updates; runPlan then filters the samples.
+    // Planning many elements together (planLfoTogether) overlaps their independent LFO
+    // arithmetic; the output is the same as process().
+    void planLfo(int n);
+    void runPlan(const float* input);
+    static void planLfoTogether(ModulatedAllpass* const* elements, int count, int n);
+
     float ring[ringSize];
     float output[blockSize];
     int32_t writeIndex = ringSize - 1;
@@ -34,4 +42,13 @@ public:
     // Last sine evaluated, so an LFO that does not move skips the sine.
     float cachedPhase = 0.0f;
     float cachedSine = 0.0f;
+
+    struct Stretch
+    {
+        int32_t offset1, offset2;
+        float w1, w2;
+        int count;
+    };
+    Stretch plan[blockSize / lfoInterval + 2];
+    int planSize = 0;
 };

@@ -15,6 +15,12 @@ public:
     void process(const float* input, int n);
     void updateLfo();
 
+    // process() in two halves, as in ModulatedAllpass: planLfo records the taps of each
+    // stretch between LFO updates, runPlan moves the samples.
+    void planLfo(int n);
+    void runPlan(const float* input);
+    static void planLfoTogether(ModulatedDelay* const* elements, int count, int n);
+
     float ring[ringSize];
     float output[blockSize];
     int32_t writeIndex = 0;
@@ -30,4 +36,13 @@ public:
 
     double cachedPhase = 0.0;
     float cachedSine = 0.0f;
+
+    struct Stretch
+    {
+        int32_t write, read1, read2;
+        double w1, w2;
+        int count;
+    };
+    Stretch plan[blockSize / 8 + 2];
+    int planSize = 0;
 };

@@ -5,30 +5,185 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace
+{
+// Positions that are multiples of 0.5 below 2^22, advanced by 0.5 or 2, stay exact in
+// single precision: sample i of a run sits at exactly position + i * increment, so the
+// samples of a run can be computed side by side with the same single-precision steps.
+constexpr float exactPositionLimit = 4194304.0f;
+
+bool exactStepping(const Grain& g)
+{
+    if (g.increment != 0.5f && g.increment != 2.0f)
+        return false;
+    if (!(g.position >= 0.0f && g.position < exactPositionLimit))
+        return false;
+    const float twice = g.position * 2.0f;
+    if (twice != static_cast<float>(static_cast<int32_t>(twice)))
+        return false;
+    return g.length >= 1 && g.start >= 0 && g.start < 4000000 && g.length < 4000000 &&
+           static_cast<float>(g.start + g.length) < exactPositionLimit;
+}
+
+// Window, interpolated read and accumulation of one sample at `position`.
+inline void renderSample(float position, float start, float length, const float* ring, int ringSize,
+                         float* out)
+{
+    const float t = (position - start) / length;
+    float w = 0.0f;
+    if (!(t < 0.0f))
+    {
+        float a = t + t;
+        if (t > 0.5f)
+            a = 2.0f - a;
+        const float oneMinusA = 1.0f - a;
+        w = (1.0f - oneMinusA * oneMinusA) * a + (a * a) * oneMinusA;
+    }
+    const int32_t fl = static_cast<int32_t>(floorf(position));
+    const int32_t ce = static_cast<int32_t>(ceilf(position));
+    const float f = position - static_cast<float>(fl);
+    const float sample = f * ring[ce % ringSize] + (1.0f - f) * ring[fl % ringSize];
+    *out = sample * w + *out;
+}
+
+#if defined(__SSE2__)
+// Samples [0, count) of a run with exact stepping, four at a time.
+int renderRun(float p0, float increment, float start, float length, const float* ring, int ringSize,
+              float* out, int count)
+{
+    const __m128 vStart = _mm_set1_ps(start);
+    const __m128 vLength = _mm_set1_ps(length);
+    const __m128 vInc = _mm_set1_ps(increment);
+    const __m128 vP0 = _mm_set1_ps(p0);
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 two = _mm_set1_ps(2.0f);
+    const __m128 zero = _mm_setzero_ps();
+    __m128 lane = _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f);
+    const __m128 four = _mm_set1_ps(4.0f);
+
+    const bool stepTwo = increment == 2.0f;
+    const bool wholeStart = p0 == static_cast<float>(static_cast<int32_t>(p0));
+    int32_t fl0 = static_cast<int32_t>(p0);
+    int32_t slot0 = fl0 % ringSize;
+    int i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m128 pos = _mm_add_ps(vP0, _mm_mul_ps(lane, vInc));
+        lane = _mm_add_ps(lane, four);
+        const __m128 t = _mm_div_ps(_mm_sub_ps(pos, vStart), vLength);
+        const __m128 a0 = _mm_add_ps(t, t);
+        const __m128 upper = _mm_cmpgt_ps(t, half);
+        const __m128 a = _mm_or_ps(_mm_and_ps(upper, _mm_sub_ps(two, a0)), _mm_andnot_ps(upper, a0));
+        const __m128 oneMinusA = _mm_sub_ps(one, a);
+        __m128 w = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(one, _mm_mul_ps(oneMinusA, oneMinusA)), a),
+                              _mm_mul_ps(_mm_mul_ps(a, a), oneMinusA));
+        w = _mm_andnot_ps(_mm_cmplt_ps(t, zero), w);
+
+        const __m128i flv = _mm_cvttps_epi32(pos); // positions are not negative: floor
+        const __m128 f = _mm_sub_ps(pos, _mm_cvtepi32_ps(flv));
+        // Ring slots follow lane 0's slot: lanes lie at most 7 samples apart.
+        const int32_t newFl0 = _mm_cvtsi128_si32(flv);
+        slot0 += newFl0 - fl0;
+        while (slot0 >= ringSize)
+            slot0 -= ringSize;
+        fl0 = newFl0;
+        __m128 below, above;
+        if (slot0 + 7 < ringSize)
+        {
+            // The lanes read a short contiguous window of the ring: load it and shuffle.
+            if (stepTwo)
+            {
+                const __m128 w03 = _mm_loadu_ps(ring + slot0);
+                const __m128 w47 = _mm_loadu_ps(ring + slot0 + 4);
+                below = _mm_shuffle_ps(w03, w47, _MM_SHUFFLE(2, 0, 2, 0));
+                // Whole positions read one slot twice; half positions the next slot too.
+                above = wholeStart ? below : _mm_shuffle_ps(w03, w47, _MM_SHUFFLE(3, 1, 3, 1));
+            }
+            else
+            {
+                const __m128 w = _mm_loadu_ps(ring + slot0);
+                if (wholeStart)
+                {
+                    below = _mm_shuffle_ps(w, w, _MM_SHUFFLE(1, 1, 0, 0));
+                    above = _mm_shuffle_ps(w, w, _MM_SHUFFLE(2, 1, 1, 0));
+                }
+                else
+                {
+                    below = _mm_shuffle_ps(w, w, _MM_SHUFFLE(2, 1, 1, 0));
+                    above = _mm_shuffle_ps(w, w, _MM_SHUFFLE(2, 2, 1, 1));
+                }
+            }
+        }
+        else
+        {
+            alignas(16) int32_t fl[4];
+            alignas(16) float fr[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(fl), flv);
+            _mm_store_ps(fr, f);
+            int32_t lo[4], hi[4];
+            for (int l = 0; l < 4; ++l)
+            {
+                int32_t slot = slot0 + (fl[l] - fl0);
+                if (slot >= ringSize)
+                    slot -= ringSize;
+                int32_t next = slot + (fr[l] > 0.0f ? 1 : 0);
+                if (next >= ringSize)
+                    next -= ringSize;
+                lo[l] = slot;
+                hi[l] = next;
+            }
+            // Built in registers: assembling them in memory would stall on store forwarding.
+            below = _mm_set_ps(ring[lo[3]], ring[lo[2]], ring[lo[1]], ring[lo[0]]);
+            above = _mm_set_ps(ring[hi[3]], ring[hi[2]], ring[hi[1]], ring[hi[0]]);
+        }
+        const __m128 sample = _mm_add_ps(_mm_mul_ps(f, above), _mm_mul_ps(_mm_sub_ps(one, f), below));
+        _mm_storeu_ps(out + i, _mm_add_ps(_mm_mul_ps(sample, w), _mm_loadu_ps(out + i)));
+    }
+    return i;
+}
+#endif
+} // namespace
+
 int Grain::render(int n, const float* ring, int ringSize, float* out)
 {
+    if (n <= 0 || !active)
+        return 0;
+    const float startF = static_cast<float>(start);
+    const float lengthF = static_cast<float>(length);
+    const float end = static_cast<float>(start + length);
+    if (exactStepping(*this))
+    {
+        // The grain ends after the first sample whose next position reaches its end.
+        const double steps = std::ceil(static_cast<double>(end - position) / static_cast<double>(increment));
+        const int until =
+            steps < 1.0 ? 1 : (steps > static_cast<double>(n) ? n + 1 : static_cast<int>(steps));
+        const int count = until < n ? until : n;
+        int i = 0;
+#if defined(__SSE2__)
+        i = renderRun(position, increment, startF, lengthF, ring, ringSize, out, count);
+#endif
+        for (; i < count; ++i)
+            renderSample(position + static_cast<float>(i) * increment, startF, lengthF, ring, ringSize,
+                         out + i);
+        position = position + static_cast<float>(count) * increment;
+        if (position >= end)
+            active = false;
+        return count;
+    }
+
     int i = 0;
     while (i < n)
     {
         if (!active)
             break;
-        const float t = (position - static_cast<float>(start)) / static_cast<float>(length);
-        float w = 0.0f;
-        if (!(t < 0.0f))
-        {
-            float a = t + t;
-            if (t > 0.5f)
-                a = 2.0f - a;
-            const float oneMinusA = 1.0f - a;
-            w = (1.0f - oneMinusA * oneMinusA) * a + (a * a) * oneMinusA;
-        }
-        const int32_t fl = static_cast<int32_t>(floorf(position));
-        const int32_t ce = static_cast<int32_t>(ceilf(position));
-        const float f = position - static_cast<float>(fl);
-        const float sample = f * ring[ce % ringSize] + (1.0f - f) * ring[fl % ringSize];
-        out[i] = sample * w + out[i];
+        renderSample(position, startF, lengthF, ring, ringSize, out + i);
         position = position + increment;
-        if (position >= static_cast<float>(start + length))
+        if (position >= end)
             active = false;
         ++i;
     }

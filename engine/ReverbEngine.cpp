@@ -291,12 +291,21 @@ void ReverbEngine::processChunk(const float* inL, const float* inR, float* outL,
         x[k] = s;
     }
 
-    highCutFilter.processBlock(x, x, n);
-    lowCutFilter.processBlock(x, x, n);
+    Biquad::processCascade(highCutFilter, lowCutFilter, x, n);
 
-    diffusers[0].process(x, n);
+    // The LFOs of all elements advance first, side by side; the signal then runs through.
+    ModulatedAllpass* allpasses[numDiffusers + 2 * numTankLines];
+    for (int k = 0; k < numDiffusers; ++k)
+        allpasses[k] = &diffusers[k];
+    for (int k = 0; k < 2 * numTankLines; ++k)
+        allpasses[numDiffusers + k] = &tankAllpasses[k];
+    ModulatedAllpass::planLfoTogether(allpasses, numDiffusers + 2 * numTankLines, n);
+    ModulatedDelay* lines[numTankLines] = {&tankDelays[0], &tankDelays[1], &tankDelays[2], &tankDelays[3]};
+    ModulatedDelay::planLfoTogether(lines, numTankLines, n);
+
+    diffusers[0].runPlan(x);
     for (int k = 1; k < numDiffusers; ++k)
-        diffusers[k].process(diffusers[k - 1].output, n);
+        diffusers[k].runPlan(diffusers[k - 1].output);
 
     int tap = stages - 1;
     if (tap < 0)
@@ -333,12 +342,11 @@ void ReverbEngine::processChunk(const float* inL, const float* inR, float* outL,
             else if (saturateMode == static_cast<int>(SaturateMode::hard))
                 for (int k = 0; k < n; ++k)
                     x[k] = x[k] < -2.0f ? -2.0f : (x[k] > 2.0f ? 2.0f : x[k]);
-            lowShelfFilter.processBlock(x, x, n);
-            highShelfFilter.processBlock(x, x, n);
+            Biquad::processCascade(lowShelfFilter, highShelfFilter, x, n);
         }
-        tankAllpasses[2 * i].process(x, n);
-        tankAllpasses[2 * i + 1].process(tankAllpasses[2 * i].output, n);
-        tankDelays[i].process(tankAllpasses[2 * i + 1].output, n);
+        tankAllpasses[2 * i].runPlan(x);
+        tankAllpasses[2 * i + 1].runPlan(tankAllpasses[2 * i].output);
+        tankDelays[i].runPlan(tankAllpasses[2 * i + 1].output);
     }
 
     const float wet = wetGain;

@@ -1,0 +1,310 @@
+// The elements process whole stretches at once for speed. These tests hold them to the
+// plain per-sample form, written out here step by step, over settings that reach every
+// path: short delays, ring wrap, unmoving and moving LFOs, settings changed between blocks.
+#include "engine/ModulatedAllpass.h"
+#include "engine/ModulatedDelay.h"
+#include "engine/PitchShifter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "TestSignals.h"
+
+namespace
+{
+struct Random
+{
+    uint32_t s;
+    uint32_t next()
+    {
+        s = s * 1664525u + 1013904223u;
+        return s >> 8;
+    }
+    int below(int n) { return static_cast<int>(next() % static_cast<uint32_t>(n)); }
+    float unit() { return static_cast<float>(next()) / 16777216.0f; }
+};
+
+struct ReferenceAllpass
+{
+    static constexpr int size = 19200;
+    std::vector<float> ring = std::vector<float>(size, 0.0f);
+    float output[1024] = {};
+    int32_t writeIndex = size - 1;
+    uint32_t lfoCounter = 0;
+    float lfoPhase = 0.0f;
+    int32_t readOffset1 = 0, readOffset2 = 0;
+    float weight1 = 1.0f, weight2 = 0.0f;
+    int32_t delay = 100;
+    float gain = 0.0f, depth = 0.0f, rate = 0.0f;
+    bool interpolate = true;
+
+    ReferenceAllpass() { updateLfo(); }
+
+    void updateLfo()
+    {
+        lfoPhase = rate * 8.0f + lfoPhase;
+        if (lfoPhase > 1.0f)
+            lfoPhase -= 1.0f;
+        const float s =
+            sinf(static_cast<float>((static_cast<double>(lfoPhase) + lfoPhase) * 3.141592653589793));
+        if (depth >= static_cast<float>(delay))
+            depth = static_cast<float>(delay - 1);
+        const float d = depth * s + static_cast<float>(delay);
+        const int32_t k = static_cast<int32_t>(d);
+        const float f = d - static_cast<float>(k);
+        readOffset1 = k;
+        readOffset2 = k + 1;
+        weight1 = 1.0f - f;
+        weight2 = f;
+        lfoCounter = 0;
+    }
+
+    void process(const float* input, int n)
+    {
+        const bool interp = interpolate;
+        for (int j = 0; j < n; ++j)
+        {
+            if (lfoCounter >= 8)
+                updateLfo();
+            int32_t i1 = writeIndex - readOffset1;
+            if (i1 < 0)
+                i1 += size;
+            int32_t i2 = writeIndex - readOffset2;
+            if (i2 < 0)
+                i2 += size;
+            const float a = interp ? weight1 * ring[i1] + weight2 * ring[i2] : ring[i1];
+            const float v = a * gain + input[j];
+            ring[writeIndex] = v;
+            output[j] = a - v * gain;
+            if (++writeIndex == size)
+                writeIndex = 0;
+            ++lfoCounter;
+        }
+    }
+};
+
+struct ReferenceDelay
+{
+    static constexpr int size = 24000;
+    std::vector<float> ring = std::vector<float>(size, 0.0f);
+    float output[1024] = {};
+    int32_t writeIndex = 0, readIndex1 = 0, readIndex2 = 0;
+    int64_t sampleCounter = 0;
+    double lfoPhase = 0.0, weight1 = 1.0, weight2 = 0.0;
+    int32_t delay = 1000;
+    double depth = 0.0, rate = 0.0;
+
+    ReferenceDelay() { updateLfo(); }
+
+    void updateLfo()
+    {
+        lfoPhase = rate * 8.0 + lfoPhase;
+        if (lfoPhase > 1.0)
+            lfoPhase -= 1.0;
+        const float s = sinf(static_cast<float>((lfoPhase + lfoPhase) * 3.141592653589793));
+        if (depth >= static_cast<double>(delay))
+            depth = static_cast<double>(delay - 1);
+        const double d = static_cast<double>(s) * depth + static_cast<double>(delay);
+        const int32_t k = static_cast<int32_t>(d);
+        const double f = d - k;
+        readIndex1 = writeIndex - k;
+        if (readIndex1 < 0)
+            readIndex1 += size;
+        readIndex2 = writeIndex - k - 1;
+        if (readIndex2 < 0)
+            readIndex2 += size;
+        weight1 = 1.0 - f;
+        weight2 = f;
+    }
+
+    void process(const float* input, int n)
+    {
+        for (int j = 0; j < n; ++j)
+        {
+            if (sampleCounter % 8 == 0)
+                updateLfo();
+            ring[writeIndex] = input[j];
+            output[j] = static_cast<float>(static_cast<double>(ring[readIndex1]) * weight1 +
+                                           static_cast<double>(ring[readIndex2]) * weight2);
+            if (++writeIndex == size)
+                writeIndex = 0;
+            if (++readIndex1 == size)
+                readIndex1 = 0;
+            if (++readIndex2 == size)
+                readIndex2 = 0;
+            ++sampleCounter;
+        }
+    }
+};
+
+int referenceRender(Grain& g, int n, const float* ring, int ringSize, float* out)
+{
+    int i = 0;
+    while (i < n)
+    {
+        if (!g.active)
+            break;
+        const float t = (g.position - static_cast<float>(g.start)) / static_cast<float>(g.length);
+        float w;
+        if (t < 0.0f)
+            w = 0.0f;
+        else
+        {
+            float a = t + t;
+            if (t > 0.5f)
+                a = 2.0f - a;
+            w = (1.0f - (1.0f - a) * (1.0f - a)) * a + (a * a) * (1.0f - a);
+        }
+        const int fl = static_cast<int>(std::floor(g.position));
+        const int ce = static_cast<int>(std::ceil(g.position));
+        const float f = g.position - static_cast<float>(fl);
+        const float sample = f * ring[ce % ringSize] + (1.0f - f) * ring[fl % ringSize];
+        out[i] = sample * w + out[i];
+        g.position = g.position + g.increment;
+        if (g.position >= static_cast<float>(g.start + g.length))
+            g.active = false;
+        ++i;
+    }
+    return i;
+}
+} // namespace
+
+TEST(ReferenceEquivalence, AllpassMatchesPerSampleForm)
+{
+    const int delays[] = {1, 2, 5, 8, 9, 13, 100, 461, 4423, 19000, 19138};
+    Random rnd{42u};
+    for (int delay : delays)
+        for (int variant = 0; variant < 4; ++variant)
+        {
+            auto fast = std::make_unique<ModulatedAllpass>();
+            auto ref = std::make_unique<ReferenceAllpass>();
+            for (int block = 0; block < 60; ++block)
+            {
+                if (block % 15 == 0)
+                {
+                    const float maxDepth = static_cast<float>(std::min(delay, 19200 - delay - 2));
+                    const float depth = variant == 0 ? 0.0f : rnd.unit() * maxDepth;
+                    const float rate = variant == 1 ? 0.0f : rnd.unit() * 0.002f;
+                    const float gain = rnd.unit() * 1.6f - 0.8f;
+                    fast->delay = ref->delay = delay;
+                    fast->depth = ref->depth = depth;
+                    fast->rate = ref->rate = rate;
+                    fast->gain = ref->gain = gain;
+                    fast->interpolate = ref->interpolate = variant != 3;
+                }
+                const int n = 1 + rnd.below(block % 3 == 0 ? 1024 : 40);
+                const auto in = makeNoise(n, rnd.next());
+                fast->process(in.data(), n);
+                ref->process(in.data(), n);
+                ASSERT_TRUE(sameBits(std::vector<float>(fast->output, fast->output + n),
+                                     std::vector<float>(ref->output, ref->output + n)))
+                    << "delay " << delay << " variant " << variant << " block " << block;
+                ASSERT_EQ(fast->writeIndex, ref->writeIndex);
+                ASSERT_EQ(fast->lfoPhase, ref->lfoPhase);
+                ASSERT_EQ(fast->readOffset1, ref->readOffset1);
+                ASSERT_EQ(fast->depth, ref->depth);
+            }
+        }
+}
+
+TEST(ReferenceEquivalence, DelayLineMatchesPerSampleForm)
+{
+    const int delays[] = {1, 2, 7, 8, 9, 30, 352, 566, 22643, 23797};
+    Random rnd{7u};
+    for (int delay : delays)
+        for (int variant = 0; variant < 3; ++variant)
+        {
+            auto fast = std::make_unique<ModulatedDelay>();
+            auto ref = std::make_unique<ReferenceDelay>();
+            for (int block = 0; block < 60; ++block)
+            {
+                if (block % 15 == 0)
+                {
+                    const double maxDepth = std::min(delay, 24000 - delay - 2);
+                    fast->delay = ref->delay = delay;
+                    fast->depth = ref->depth = variant == 0 ? 0.0 : rnd.unit() * maxDepth;
+                    fast->rate = ref->rate = variant == 1 ? 0.0 : rnd.unit() * 0.002;
+                }
+                const int n = 1 + rnd.below(block % 3 == 0 ? 1024 : 40);
+                const auto in = makeNoise(n, rnd.next());
+                fast->process(in.data(), n);
+                ref->process(in.data(), n);
+                ASSERT_TRUE(sameBits(std::vector<float>(fast->output, fast->output + n),
+                                     std::vector<float>(ref->output, ref->output + n)))
+                    << "delay " << delay << " variant " << variant << " block " << block;
+                ASSERT_EQ(fast->writeIndex, ref->writeIndex);
+                ASSERT_EQ(fast->readIndex1, ref->readIndex1);
+                ASSERT_EQ(fast->readIndex2, ref->readIndex2);
+                ASSERT_EQ(fast->lfoPhase, ref->lfoPhase);
+            }
+        }
+}
+
+TEST(ReferenceEquivalence, ElementsPlannedTogetherMatchSeparateOnes)
+{
+    Random rnd{99u};
+    std::vector<std::unique_ptr<ModulatedAllpass>> together, apart;
+    std::vector<ModulatedAllpass*> pointers;
+    for (int e = 0; e < 6; ++e)
+    {
+        together.push_back(std::make_unique<ModulatedAllpass>());
+        apart.push_back(std::make_unique<ModulatedAllpass>());
+        for (auto* ap : {together.back().get(), apart.back().get()})
+        {
+            ap->delay = 50 + 37 * e;
+            ap->depth = e % 2 == 0 ? 0.0f : 12.5f;
+            ap->rate = e % 3 == 0 ? 0.0f : 0.0003f * static_cast<float>(e);
+            ap->gain = 0.6f;
+        }
+        pointers.push_back(together.back().get());
+    }
+    for (int block = 0; block < 40; ++block)
+    {
+        const int n = 1 + rnd.below(1024);
+        const auto in = makeNoise(n, rnd.next());
+        ModulatedAllpass::planLfoTogether(pointers.data(), static_cast<int>(pointers.size()), n);
+        for (size_t e = 0; e < pointers.size(); ++e)
+        {
+            together[e]->runPlan(in.data());
+            apart[e]->process(in.data(), n);
+            ASSERT_TRUE(sameBits(std::vector<float>(together[e]->output, together[e]->output + n),
+                                 std::vector<float>(apart[e]->output, apart[e]->output + n)))
+                << "element " << e << " block " << block;
+        }
+    }
+}
+
+TEST(ReferenceEquivalence, GrainRenderMatchesPerSampleForm)
+{
+    constexpr int ringSize = PitchShifter::ringSize;
+    const auto ring = makeNoise(ringSize, 3u);
+    Random rnd{5u};
+    const float increments[] = {0.5f, 2.0f, 0.75f, 1.0f};
+    for (int trial = 0; trial < 3000; ++trial)
+    {
+        Grain g;
+        g.increment = increments[trial % 4];
+        g.start = rnd.below(1040000);
+        g.length = 1 + rnd.below(16000);
+        g.active = trial % 50 != 0;
+        // Positions before, inside and near the end of the window, near ring wrap too.
+        const int offset = rnd.below(3) == 0 ? -rnd.below(40) : rnd.below(g.length + 4);
+        const int whole = std::max(0, g.start + offset);
+        g.position = static_cast<float>(whole) + (rnd.below(2) == 0 ? 0.0f : 0.5f);
+        if (trial % 7 == 0)
+            g.position = static_cast<float>(ringSize * (1 + rnd.below(30)) - rnd.below(9)) + 0.5f;
+        Grain r = g;
+        const int n = rnd.below(300);
+        std::vector<float> outFast = makeNoise(n + 1, rnd.next()), outRef = outFast;
+        const int renderedFast = g.render(n, ring.data(), ringSize, outFast.data());
+        const int renderedRef = referenceRender(r, n, ring.data(), ringSize, outRef.data());
+        ASSERT_EQ(renderedFast, renderedRef) << trial;
+        ASSERT_TRUE(sameBits(outFast, outRef)) << trial;
+        ASSERT_EQ(g.position, r.position) << trial;
+        ASSERT_EQ(g.active, r.active) << trial;
+    }
+}
