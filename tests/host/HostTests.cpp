@@ -1,0 +1,507 @@
+// Loads the built bundle through JUCE's VST3 hosting and drives it the way a DAW and the usual plug-in
+// validators do.
+#include "PluginHost.h"
+
+#include "engine/ReverbEngine.h"
+#include "tests/processor/ValueTextTable.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+namespace
+{
+using quillmere_host::componentState;
+using quillmere_host::setComponentState;
+
+const char* const names[17] = {"Dry",     "Wet",      "Decay",    "Diffuse",  "Early Size", "Late Size",
+                               "Low Cut", "High Cut", "Modulate", "Mod Rate", "Lows",       "Highs",
+                               "Stages",  "Shimmer",  "Stereo",   "Saturate", "Freeze"};
+constexpr int wet = 1, dry = 0, decay = 2, lateSize = 5, highCut = 7, stages = 12, stereo = 14, freeze = 16;
+
+juce::File presetsFolder()
+{
+    return juce::File::getSpecialLocation(juce::File::userHomeDirectory)
+        .getChildFile(".config/Orrindale/Quillmere/Presets");
+}
+
+std::unique_ptr<juce::AudioPluginInstance> loadPlugin(double rate = 48000.0, int block = 512)
+{
+    juce::String error;
+    auto plugin = quillmere_host::load(quillmere_host::builtBundle(), rate, block, error);
+    EXPECT_NE(plugin, nullptr) << error;
+    return plugin;
+}
+
+juce::AudioProcessor::BusesLayout layout(const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
+{
+    juce::AudioProcessor::BusesLayout l;
+    l.inputBuses.add(in);
+    l.outputBuses.add(out);
+    return l;
+}
+
+void set(juce::AudioPluginInstance& plugin, int index, float value)
+{
+    plugin.getParameters()[index]->setValueNotifyingHost(value);
+}
+
+juce::AudioBuffer<float> noise(int samples, int seed)
+{
+    juce::Random random(seed);
+    juce::AudioBuffer<float> buffer(2, samples);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < samples; ++i)
+            buffer.setSample(c, i, random.nextFloat() - 0.5f);
+    return buffer;
+}
+
+void process(juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& buffer, int blockSize)
+{
+    juce::MidiBuffer midi;
+    for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
+    {
+        const int n = std::min(blockSize, buffer.getNumSamples() - start);
+        juce::AudioBuffer<float> view(buffer.getArrayOfWritePointers(), 2, start, n);
+        plugin.processBlock(view, midi);
+    }
+}
+
+bool silent(const juce::AudioBuffer<float>& b)
+{
+    return b.findMinMax(0, 0, b.getNumSamples()).isEmpty() &&
+           b.findMinMax(1, 0, b.getNumSamples()).isEmpty() && b.getMagnitude(0, b.getNumSamples()) == 0.0f;
+}
+
+// Finite and never subnormal.
+bool clean(const juce::AudioBuffer<float>& b)
+{
+    for (int c = 0; c < b.getNumChannels(); ++c)
+        for (int i = 0; i < b.getNumSamples(); ++i)
+        {
+            const auto x = b.getSample(c, i);
+            if (!std::isfinite(x) || std::fpclassify(x) == FP_SUBNORMAL)
+                return false;
+        }
+    return true;
+}
+
+juce::String blobText(const juce::MemoryBlock& component)
+{
+    if (component.getSize() < 9)
+        return {};
+    const auto n = juce::ByteOrder::littleEndianInt(static_cast<const char*>(component.getData()) + 4);
+    if (n + 9 > component.getSize())
+        return {};
+    return juce::String::fromUTF8(static_cast<const char*>(component.getData()) + 8, (int)n);
+}
+
+juce::String stateXml(const float (&values)[17], const juce::String& name)
+{
+    juce::XmlElement root("Quillmere");
+    for (int i = 0; i < 17; ++i)
+    {
+        auto* p = root.createNewChildElement("PARAM");
+        p->setAttribute("id", juce::String(names[i]).removeCharacters(" "));
+        p->setAttribute("value", values[i]);
+    }
+    root.createNewChildElement("PresetName")->addTextElement(name);
+    return root.toString(juce::XmlElement::TextFormat().singleLine());
+}
+} // namespace
+
+TEST(Host, DescriptionOfThePlugin)
+{
+    juce::String error;
+    auto d = quillmere_host::describe(quillmere_host::builtBundle(), error);
+    ASSERT_NE(d, nullptr) << error;
+    EXPECT_EQ(d->name, "Quillmere");
+    EXPECT_EQ(d->manufacturerName, "Orrindale");
+    EXPECT_EQ(d->version, "1.2.8");
+    EXPECT_EQ(d->category, "Fx|Reverb");
+    EXPECT_EQ(d->pluginFormatName, "VST3");
+    EXPECT_FALSE(d->isInstrument);
+    EXPECT_EQ(d->numInputChannels, 2);
+    EXPECT_EQ(d->numOutputChannels, 2);
+}
+
+TEST(Host, AcceptsMonoOrStereoInToStereoOutOnly)
+{
+    auto plugin = loadPlugin();
+    ASSERT_NE(plugin, nullptr);
+    using S = juce::AudioChannelSet;
+    struct Case
+    {
+        S in, out;
+        bool accepted;
+        // (A VST3 host may always switch a bus off; the framework then feeds the plug-in silence, see below.)
+    } cases[] = {{S::mono(), S::stereo(), true},           {S::stereo(), S::stereo(), true},
+                 {S::stereo(), S::mono(), false},          {S::mono(), S::mono(), false},
+                 {S::create5point1(), S::stereo(), false}, {S::stereo(), S::create5point1(), false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(plugin->checkBusesLayoutSupported(layout(c.in, c.out)), c.accepted)
+            << c.in.getDescription() << " -> " << c.out.getDescription();
+
+    EXPECT_FALSE(plugin->acceptsMidi());
+    EXPECT_FALSE(plugin->producesMidi());
+    EXPECT_EQ(plugin->getTailLengthSeconds(), 0.0);
+}
+
+TEST(Host, SeventeenParametersWithNamesAndTexts)
+{
+    auto plugin = loadPlugin();
+    ASSERT_NE(plugin, nullptr);
+    const auto& params = plugin->getParameters();
+
+    // The framework's VST3 layer adds its own bypass switch behind the plug-in's parameters.
+    ASSERT_GE(params.size(), 17);
+    for (int i = 17; i < params.size(); ++i)
+        EXPECT_EQ(params[i]->getName(100), "Bypass");
+
+    for (int i = 0; i < 17; ++i)
+    {
+        EXPECT_EQ(params[i]->getName(100), names[i]);
+        EXPECT_TRUE(params[i]->isAutomatable());
+        EXPECT_EQ(params[i]->getValue(), 0.0f);
+        EXPECT_EQ(params[i]->getLabel(), "");
+        for (int k = 0; k < 7; ++k)
+            EXPECT_EQ(params[i]->getText(valueTextColumns[k], 128), juce::String(expectedValueTexts[i][k]))
+                << names[i] << " at " << valueTextColumns[k];
+    }
+}
+
+TEST(Host, SilentWithTheDefaults)
+{
+    auto plugin = loadPlugin();
+    ASSERT_NE(plugin, nullptr);
+    plugin->prepareToPlay(48000.0, 512);
+    auto buffer = noise(8192, 1);
+    process(*plugin, buffer, 512);
+    EXPECT_TRUE(silent(buffer));
+    plugin->releaseResources();
+}
+
+TEST(Host, DryAloneIsAPassThrough)
+{
+    for (bool monoInput : {false, true})
+    {
+        auto plugin = loadPlugin();
+        ASSERT_NE(plugin, nullptr);
+        if (monoInput)
+        {
+            ASSERT_TRUE(plugin->setBusesLayout(
+                layout(juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo())));
+        }
+        plugin->prepareToPlay(48000.0, 512);
+        set(*plugin, dry, 1.0f);
+
+        const auto input = noise(4096, 2);
+        auto buffer = input;
+        process(*plugin, buffer, 512);
+        for (int i = 0; i < 4096; ++i)
+        {
+            ASSERT_EQ(buffer.getSample(0, i), input.getSample(0, i)) << i;
+            ASSERT_EQ(buffer.getSample(1, i), input.getSample(monoInput ? 0 : 1, i)) << i;
+        }
+    }
+}
+
+// Mono-in and stereo-in with Stereo off and on: the output equals two engines driven directly the way
+// the processor routes them, sample for sample.
+TEST(Host, RoutingMatchesTheEnginesDrivenDirectly)
+{
+    const float sound[17] = {0.7f, 0.9f, 0.6f, 0.7f, 0.4f, 0.5f, 0.2f, 0.8f, 0.5f,
+                             0.3f, 0.6f, 0.4f, 0.5f, 0.0f, 0.0f, 0.4f, 0.0f};
+
+    for (bool trueStereo : {false, true})
+        for (bool monoInput : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << "stereo " << trueStereo << " mono input " << monoInput);
+            auto plugin = loadPlugin();
+            ASSERT_NE(plugin, nullptr);
+            if (monoInput)
+            {
+                ASSERT_TRUE(plugin->setBusesLayout(
+                    layout(juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo())));
+            }
+            plugin->prepareToPlay(48000.0, 480);
+            for (int i = 0; i < 17; ++i)
+                set(*plugin, i, i == stereo ? (trueStereo ? 1.0f : 0.0f) : sound[i]);
+
+            auto input = noise(24000, 3);
+            input.clear(0, 12000, 12000);
+            input.clear(1, 12000, 12000);
+            auto actual = input;
+            process(*plugin, actual, 480);
+
+            auto left = std::make_unique<ReverbEngine>(48000, false);
+            auto right = std::make_unique<ReverbEngine>(48000, true);
+            for (int i = 0; i < 17; ++i)
+            {
+                const double v = i == stereo ? (trueStereo ? 1.0 : 0.0) : (double)sound[i];
+                left->setParameter(i, v);
+                right->setParameter(i, v);
+            }
+            auto expected = input;
+            {
+                juce::ScopedNoDenormals noDenormals;
+                std::vector<float> silence(480), sink(480), inL(480), inR(480);
+                for (int start = 0; start < 24000; start += 480)
+                {
+                    float* l = expected.getWritePointer(0, start);
+                    float* r = expected.getWritePointer(1, start);
+                    std::copy(l, l + 480, inL.begin());
+                    std::copy(monoInput ? l : r, (monoInput ? l : r) + 480, inR.begin());
+                    if (!trueStereo)
+                        left->process(inL.data(), inR.data(), l, r, 480);
+                    else
+                    {
+                        left->process(inL.data(), silence.data(), l, sink.data(), 480);
+                        right->process(silence.data(), inR.data(), sink.data(), r, 480);
+                    }
+                }
+            }
+
+            EXPECT_FALSE(silent(actual));
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 24000; ++i)
+                    ASSERT_EQ(actual.getSample(c, i), expected.getSample(c, i))
+                        << "channel " << c << " sample " << i;
+        }
+}
+
+TEST(Host, StateRoundTripRestoresEveryParameterAndTheName)
+{
+    float values[17];
+    for (int i = 0; i < 17; ++i)
+        values[i] = 0.01f * (float)(i + 1);
+    const juce::String name = "Host & <Name> \"1\"";
+
+    auto a = loadPlugin();
+    ASSERT_NE(a, nullptr);
+    setComponentState(*a, quillmere_host::blobFromXmlText(stateXml(values, name)));
+    for (int i = 0; i < 17; ++i)
+        EXPECT_FLOAT_EQ(a->getParameters()[i]->getValue(), values[i]) << names[i];
+
+    // The plug-in's chunk: its blob, then the framework's trailer.
+    const auto component = componentState(*a);
+    ASSERT_GT(component.getSize(), 9u);
+    EXPECT_EQ(std::memcmp(component.getData(), "VC2!", 4), 0);
+    const auto text = blobText(component);
+    EXPECT_TRUE(text.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Quillmere>")) << text;
+    EXPECT_TRUE(text.endsWith("<PresetName>Host &amp; &lt;Name&gt; &quot;1&quot;</PresetName></Quillmere>"))
+        << text;
+    EXPECT_EQ(static_cast<const char*>(component.getData())[8 + text.getNumBytesAsUTF8()], 0);
+    const char trailer[] = "JUCEPrivateData";
+    ASSERT_GT(component.getSize(), 8 + text.getNumBytesAsUTF8() + 1 + sizeof(trailer));
+    EXPECT_EQ(
+        std::memcmp(static_cast<const char*>(component.getData()) + component.getSize() - 15, trailer, 15),
+        0);
+
+    // The host's whole state, trailer included, into a second instance.
+    juce::MemoryBlock hostState;
+    a->getStateInformation(hostState);
+    auto b = loadPlugin();
+    ASSERT_NE(b, nullptr);
+    b->setStateInformation(hostState.getData(), (int)hostState.getSize());
+    for (int i = 0; i < 17; ++i)
+        EXPECT_FLOAT_EQ(b->getParameters()[i]->getValue(), values[i]) << names[i];
+    EXPECT_EQ(componentState(*b), component);
+}
+
+TEST(Host, StateGetSetGetGivesIdenticalBytes)
+{
+    auto plugin = loadPlugin();
+    ASSERT_NE(plugin, nullptr);
+    juce::Random random(4);
+    for (int i = 0; i < 17; ++i)
+        set(*plugin, i, random.nextFloat());
+    plugin->prepareToPlay(48000.0, 256);
+    auto buffer = noise(1024, 5);
+    process(*plugin, buffer, 256);
+
+    juce::MemoryBlock first, second;
+    plugin->getStateInformation(first);
+    plugin->setStateInformation(first.getData(), (int)first.getSize());
+    plugin->getStateInformation(second);
+    EXPECT_EQ(first, second);
+}
+
+TEST(Host, PresetsComeFromTheUserFolderAndBasicReverbLoadsAtStart)
+{
+    float values[17] = {};
+    values[dry] = 0.5f;
+    values[wet] = 0.75f;
+    values[decay] = 0.4f;
+    presetsFolder().createDirectory();
+    ASSERT_TRUE(
+        presetsFolder().getChildFile("Basic Reverb.xml").replaceWithText(stateXml(values, "Basic Reverb")));
+
+    auto plugin = loadPlugin();
+    ASSERT_NE(plugin, nullptr);
+    EXPECT_FLOAT_EQ(plugin->getParameters()[dry]->getValue(), 0.5f);
+    EXPECT_FLOAT_EQ(plugin->getParameters()[wet]->getValue(), 0.75f);
+    EXPECT_FLOAT_EQ(plugin->getParameters()[decay]->getValue(), 0.4f);
+    EXPECT_TRUE(blobText(componentState(*plugin)).contains("<PresetName>Basic Reverb</PresetName>"));
+
+    const auto settings = presetsFolder().getParentDirectory().getChildFile("Settings.json");
+    EXPECT_EQ(settings.loadFileAsString(), "{\r\n  \"PluginWidth\": -1\r\n}");
+
+    plugin->prepareToPlay(48000.0, 512);
+    auto buffer = noise(4096, 6);
+    process(*plugin, buffer, 512);
+    EXPECT_FALSE(silent(buffer));
+    presetsFolder().getChildFile("Basic Reverb.xml").deleteFile();
+}
+
+// Random automation every 32 samples, then blocks of 64 to 1024 with a change before each, at three
+// rates: every output sample stays finite and normal.
+TEST(Host, RandomAutomationKeepsTheOutputClean)
+{
+    for (double rate : {44100.0, 48000.0, 96000.0})
+    {
+        SCOPED_TRACE(rate);
+        auto plugin = loadPlugin(rate, 1024);
+        ASSERT_NE(plugin, nullptr);
+        plugin->prepareToPlay(rate, 1024);
+        set(*plugin, wet, 1.0f);
+        set(*plugin, decay, 0.9f);
+        juce::Random random((int)rate);
+        juce::MidiBuffer midi;
+
+        for (int block = 0; block < 400; ++block)
+        {
+            set(*plugin, random.nextInt(17), random.nextFloat());
+            juce::AudioBuffer<float> buffer = noise(32, block);
+            plugin->processBlock(buffer, midi);
+            ASSERT_TRUE(clean(buffer)) << "block " << block;
+        }
+        for (int block = 0; block < 120; ++block)
+        {
+            set(*plugin, random.nextInt(17), random.nextFloat());
+            juce::AudioBuffer<float> buffer = noise(64 + random.nextInt(961), block);
+            plugin->processBlock(buffer, midi);
+            ASSERT_TRUE(clean(buffer)) << "block " << block;
+        }
+        plugin->releaseResources();
+    }
+}
+
+TEST(Host, ParametersSetOnTheMessageThreadWhileAnotherThreadProcesses)
+{
+    auto plugin = loadPlugin();
+    ASSERT_NE(plugin, nullptr);
+    plugin->prepareToPlay(48000.0, 256);
+    set(*plugin, wet, 0.8f);
+
+    std::atomic<bool> stop{false}, dirty{false};
+    std::thread audio(
+        [&]
+        {
+            juce::MidiBuffer midi;
+            for (int block = 0; !stop; ++block)
+            {
+                auto buffer = noise(256, block);
+                plugin->processBlock(buffer, midi);
+                if (!clean(buffer))
+                    dirty = true;
+            }
+        });
+
+    juce::Random random(8);
+    for (int round = 0; round < 3000; ++round)
+    {
+        set(*plugin, random.nextInt(17), random.nextFloat());
+        if (round % 100 == 0)
+            juce::Thread::sleep(1);
+    }
+    stop = true;
+    audio.join();
+    EXPECT_FALSE(dirty.load());
+
+    // The last values arrived: Dry alone passes audio through again.
+    for (int i = 0; i < 17; ++i)
+        set(*plugin, i, i == dry ? 1.0f : 0.0f);
+    const auto input = noise(512, 99);
+    auto buffer = input;
+    process(*plugin, buffer, 256);
+    for (int i = 0; i < 512; ++i)
+        ASSERT_EQ(buffer.getSample(0, i), input.getSample(0, i));
+}
+
+TEST(Host, InputBusDisabledAndRestored)
+{
+    auto plugin = loadPlugin();
+    ASSERT_NE(plugin, nullptr);
+    auto* input = plugin->getBus(true, 0);
+    ASSERT_NE(input, nullptr);
+
+    // A VST3 host may switch the input off; the framework then hands the effect silence.
+    input->enable(false);
+    plugin->prepareToPlay(48000.0, 512);
+    set(*plugin, dry, 1.0f);
+    set(*plugin, wet, 0.5f);
+    {
+        juce::AudioBuffer<float> buffer = noise(2048, 10);
+        process(*plugin, buffer, 512);
+        EXPECT_TRUE(clean(buffer));
+        EXPECT_TRUE(silent(buffer));
+    }
+    plugin->releaseResources();
+
+    EXPECT_TRUE(plugin->enableAllBuses());
+    EXPECT_TRUE(
+        plugin->setBusesLayout(layout(juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo())));
+    EXPECT_TRUE(
+        plugin->setBusesLayout(layout(juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo())));
+    EXPECT_EQ(plugin->getMainBusNumInputChannels(), 2);
+    EXPECT_EQ(plugin->getMainBusNumOutputChannels(), 2);
+
+    plugin->prepareToPlay(48000.0, 512);
+    set(*plugin, wet, 0.0f);
+    const auto in = noise(2048, 11);
+    auto buffer = in;
+    process(*plugin, buffer, 512);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 2048; ++i)
+            ASSERT_EQ(buffer.getSample(c, i), in.getSample(c, i));
+}
+
+TEST(Host, SampleRatesFrom8000To384000)
+{
+    for (double rate : {8000.0, 11025.0, 22050.0, 44100.5, 192000.0, 352800.0, 384000.0})
+    {
+        SCOPED_TRACE(rate);
+        auto plugin = loadPlugin(rate, 512);
+        ASSERT_NE(plugin, nullptr);
+        plugin->prepareToPlay(rate, 512);
+        for (int i = 0; i < 17; ++i)
+            set(*plugin, i, i == stereo || i == freeze ? 0.0f : 1.0f);
+        set(*plugin, highCut, 1.0f);
+        set(*plugin, lateSize, 1.0f);
+        set(*plugin, stages, 1.0f);
+        auto buffer = noise(16384, 12);
+        process(*plugin, buffer, 512);
+        EXPECT_TRUE(clean(buffer));
+        EXPECT_FALSE(silent(buffer));
+    }
+}
+
+TEST(Host, CreatedAndDestroyedManyTimes)
+{
+    for (int round = 0; round < 25; ++round)
+    {
+        auto plugin = loadPlugin(44100.0, 128);
+        ASSERT_NE(plugin, nullptr);
+        plugin->prepareToPlay(44100.0, 128);
+        set(*plugin, wet, 0.5f);
+        auto buffer = noise(128, round);
+        process(*plugin, buffer, 128);
+        juce::MemoryBlock state;
+        plugin->getStateInformation(state);
+        EXPECT_GT(state.getSize(), 100u);
+        plugin->releaseResources();
+    }
+}
