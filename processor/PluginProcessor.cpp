@@ -22,6 +22,22 @@ float sanitisedNormalisedValue(float value)
     return std::min(value, 1.0f);
 }
 
+// The framework's reader of the state envelope, refusing text that is not valid UTF-8: the framework's
+// XML parser steps past the end of such text.
+std::unique_ptr<juce::XmlElement> readStateXml(const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 8)
+        return nullptr;
+
+    const auto* bytes = static_cast<const char*>(data);
+    const auto length = (int)juce::ByteOrder::littleEndianInt(bytes + 4);
+
+    if (length > 0 && !juce::CharPointer_UTF8::isValidString(bytes + 8, std::min(length, sizeInBytes - 8)))
+        return nullptr;
+
+    return juce::AudioProcessor::getXmlFromBinary(data, sizeInBytes);
+}
+
 bool allFinite(const float* samples, int n)
 {
     for (int i = 0; i < n; ++i)
@@ -291,7 +307,7 @@ void TolvarReverbAudioProcessor::setStateInformation(const void* data, int sizeI
 void TolvarReverbAudioProcessor::restoreState(const void* data, int sizeInBytes,
                                               const juce::String& fallbackName)
 {
-    const auto xml = getXmlFromBinary(data, sizeInBytes);
+    const auto xml = readStateXml(data, sizeInBytes);
 
     // Unreadable data changes nothing at all: no name, no values, no clearing.
     if (xml == nullptr)

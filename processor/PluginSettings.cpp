@@ -53,6 +53,13 @@ void PluginSettings::load()
 
     ensureDataFolders();
 
+    // The framework's JSON parser steps past the end of text that is not valid UTF-8.
+    juce::MemoryBlock bytes;
+    if (!settingsFile().loadFileAsData(bytes) ||
+        !juce::CharPointer_UTF8::isValidString(static_cast<const char*>(bytes.getData()),
+                                               (int)bytes.getSize()))
+        return;
+
     const juce::var parsed = juce::JSON::parse(settingsFile());
 
     if (parsed.isObject() && parsed.hasProperty("PluginWidth"))

@@ -17,6 +17,9 @@ namespace
 std::atomic<long> allocations{0};
 }
 
+// The replacements pair malloc with free; GCC cannot see that across the replaced operators.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 void* operator new(std::size_t size)
 {
     allocations.fetch_add(1, std::memory_order_relaxed);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -374,4 +375,61 @@ TEST(ReverbEngine, SampleRateChangeRecomputesDelays)
     e->setSampleRate(44100);
     EXPECT_EQ(e->tankDelays[0].delay,
               static_cast<int>(73.459f * 0.001 * static_cast<double>(0.1f) * 44100.0));
+}
+
+TEST(ReverbEngine, StagesPicksTheTapButEveryDiffuserRuns)
+{
+    Stereo in{makeNoise(3000, 31), makeNoise(3000, 32)};
+    std::unique_ptr<ReverbEngine> engines[2];
+    Stereo outs[2];
+    const double stagesValue[2] = {0.0, 1.0}; // the first and the last diffuser
+    for (int i = 0; i < 2; ++i)
+    {
+        engines[i] = makeEngine();
+        setLively(*engines[i], false);
+        engines[i]->setParameter(13, 0.0);
+        engines[i]->setParameter(12, stagesValue[i]);
+        outs[i] = run(*engines[i], in, {1024, 1024, 952});
+    }
+    EXPECT_EQ(engines[0]->stages, 1);
+    EXPECT_EQ(engines[1]->stages, 12);
+    EXPECT_FALSE(sameBits(outs[0].l, outs[1].l));
+    for (int k = 0; k < 12; ++k)
+    {
+        const auto& a = engines[0]->diffusers[k];
+        const auto& b = engines[1]->diffusers[k];
+        EXPECT_EQ(a.writeIndex, b.writeIndex) << k;
+        EXPECT_TRUE(sameBits(std::vector<float>(a.output, a.output + 1024),
+                             std::vector<float>(b.output, b.output + 1024)))
+            << k;
+    }
+}
+
+TEST(ReverbEngine, HardSaturationLimitsOnlyTheFirstTankLine)
+{
+    const auto loud = makeNoise(4096, 41, 1000.0f);
+    auto peak = [](const float* v, int n)
+    {
+        float m = 0.0f;
+        for (int i = 0; i < n; ++i)
+            m = std::max(m, std::fabs(v[i]));
+        return m;
+    };
+    for (double saturate : {0.0, 1.0})
+    {
+        auto e = makeEngine();
+        setLively(*e, false);
+        e->setParameter(3, 1.0);  // all-pass gain 0.5: each all-pass stage at most triples a peak
+        e->setParameter(13, 0.0); // no shimmer
+        e->setParameter(15, saturate);
+        std::vector<float> l(4096), r(4096);
+        e->process(loud.data(), loud.data(), l.data(), r.data(), 4096);
+        const float line0 = peak(e->tankDelays[0].ring, ModulatedDelay::ringSize);
+        const float line1 = peak(e->tankDelays[1].ring, ModulatedDelay::ringSize);
+        if (saturate > 0.5)
+            EXPECT_LT(line0, 2.0f * 3.0f * 3.0f) << "line 0 input held to -2..2";
+        else
+            EXPECT_GT(line0, 100.0f);
+        EXPECT_GT(line1, 100.0f) << "other lines are not limited";
+    }
 }

@@ -43,6 +43,12 @@ TEST_F(ProcessorTest, UnusableSettingsFilesAreLeftAlone)
         EXPECT_EQ(pluginSettings.pluginWidth, 640) << text;
         EXPECT_EQ(home.settingsFile().loadFileAsString(), juce::String(text));
     }
+
+    const char notUtf8[] = "{ \"PluginWidth\": 900 \xf0";
+    home.settingsFile().replaceWithData(notUtf8, std::strlen(notUtf8));
+    pluginSettings.pluginWidth = 640;
+    PluginSettings::load();
+    EXPECT_EQ(pluginSettings.pluginWidth, 640);
 }
 
 TEST_F(ProcessorTest, SaveReplacesTheWholeFile)

@@ -223,6 +223,20 @@ TEST_F(ProcessorTest, BadStateDataChangesNothing)
     bad.push_back(makeBlob("   "));
     bad.push_back(makeBlob("<Quillmere><PARAM id=\"Wet\""));
     bad.push_back(makeBlob("not xml at all"));
+    // Not UTF-8: lead bytes without their continuation, right before the end and inside the text.
+    for (const char* text :
+         {"<Quillmere><PARAM id=\"Wet\" value=\"0.5\"/>\xf0", "<Quillmere>\xe2\x28</Quillmere>",
+          "<Quillmere><PresetName>\xc3</PresetName></Quillmere>", "<Quillmere>\xff</Quillmere>"})
+    {
+        juce::MemoryBlock blob;
+        juce::MemoryOutputStream out(blob, false);
+        out.write("VC2!", 4);
+        out.writeInt((int)std::strlen(text));
+        out.write(text, std::strlen(text));
+        out.writeByte(0);
+        out.flush();
+        bad.push_back(blob);
+    }
     {
         auto wrongMagic = valid;
         static_cast<char*>(wrongMagic.getData())[0] = 'X';
