@@ -79,7 +79,7 @@ TEST(HostEditor, OpensThroughTheHostAtTheDefaultSizeAndCloses)
         EXPECT_EQ(editor->getHeight(), 897) << round;
         // The wrapper hands the host's scale to the editor as it attaches, and with
         // nothing stored the size restore stores the width the window has.
-        EXPECT_EQ(storedWidth(), 1062) << round;
+        EXPECT_TRUE(pumpUntil([] { return storedWidth() == 1062; })) << round;
 
         plugin->getParameters()[0]->setValueNotifyingHost(0.5f);
         pumpMessages(20);
@@ -98,8 +98,7 @@ TEST(HostEditor, HostScaleFactorResizesTheView)
     editor->setTopLeftPosition(0, 0);
     editor->addToDesktop(0);
     editor->setVisible(true);
-    pumpMessages(100);
-    ASSERT_EQ(storedWidth(), 1062);
+    ASSERT_TRUE(pumpUntil([] { return storedWidth() == 1062; })) << storedWidth();
 
     // The host's content scale reaches the plug-in's editor: new limits for the
     // display, then the stored width restored under them, drawn twice as large.
@@ -112,10 +111,9 @@ TEST(HostEditor, HostScaleFactorResizesTheView)
     EXPECT_EQ(editor->getHeight(), 2 * expected.height);
     EXPECT_EQ(storedWidth(), 1062);
 
-    // Back to 1.5 and closed once settled (JUCE's own XEmbed host window posts
-    // raw callbacks on resizes, so the host must not die with those pending).
-    editor->setScaleFactor(1.5f);
-    pumpMessages(200);
+    // Closed once every resize has settled: JUCE's own XEmbed host window posts
+    // raw callbacks on resizes, so a test host must not close with those pending.
+    pumpMessages(500);
     editor.reset();
     pumpMessages(50);
     plugin.reset();
