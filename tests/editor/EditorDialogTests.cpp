@@ -121,16 +121,16 @@ TEST(ModalOverlay, HostsOneDialogAndHidesOnADimmedPress)
     mouse.clickCentre(about.getTitleLabel());
     EXPECT_TRUE(overlay.isVisible());
 
-    juce::URL opened;
+    juce::String opened; // as text: copying a juce::URL trips UBSan inside JUCE
     int openCount = 0;
     about.openUrl = [&](const juce::URL& url)
     {
-        opened = url;
+        opened = url.toString(false);
         ++openCount;
     };
     mouse.clickCentre(about.getWebsiteButton());
     EXPECT_EQ(openCount, 1);
-    EXPECT_EQ(opened.toString(false), juce::String(QUILLMERE_WEBSITE));
+    EXPECT_EQ(opened, juce::String(QUILLMERE_WEBSITE));
     EXPECT_TRUE(overlay.isVisible());
 
     // After a paint the overlay is in front of every sibling.

@@ -540,6 +540,16 @@ TEST(EditorWindow, OpensAndClosesFiftyTimes)
         {
             editor->setScaleFactor(1.5f);
         }
+        else if (i % 5 == 2)
+        {
+            // Closed with a dialog up and a control hovered.
+            auto& e = *static_cast<TolvarReverbAudioProcessorEditor*>(editor.get());
+            e.showSavePresetDialog();
+            e.mouseEnter(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {1.0f, 1.0f}, {},
+                                          1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &Access::knobs(e)[1],
+                                          &Access::knobs(e)[1], juce::Time::getCurrentTime(), {1.0f, 1.0f},
+                                          juce::Time::getCurrentTime(), 0, false));
+        }
         pumpMessages(i % 10 == 0 ? 40 : 0);
         editor.reset();
         EXPECT_EQ(processor->getActiveEditor(), nullptr);
