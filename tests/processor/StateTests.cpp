@@ -323,10 +323,7 @@ TEST_F(ProcessorTest, HostileXmlIsRefused)
     p->changeProgramName(0, "Kept");
     const auto before = stateOf(*p);
 
-    juce::String deep = "<Quillmere>";
-    for (int i = 0; i < 200000; ++i)
-        deep << "<a x=\"/>\">";
-    deep << "</Quillmere>";
+    const auto deep = "<Quillmere>" + juce::String::repeatedString("<a x=\"/>\">", 200000) + "</Quillmere>";
 
     const juce::String laughs =
         "<?xml version=\"1.0\"?><!DOCTYPE Quillmere [<!ENTITY a \"aaaaaaaaaa\">"
