@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -22,8 +23,74 @@ float sanitisedNormalisedValue(float value)
     return std::min(value, 1.0f);
 }
 
-// The framework's reader of the state envelope, refusing text that is not valid UTF-8: the framework's
-// XML parser steps past the end of such text.
+// True when the framework's XML parser can be given the text safely: valid UTF-8 (the parser steps past
+// the end of anything else), no document type declaration (its entities can expand without bound or
+// refer to themselves) and elements nested no deeper than the parser's recursion can take.
+bool isSafeXmlText(const char* text, int length)
+{
+    if (!juce::CharPointer_UTF8::isValidString(text, length))
+        return false;
+
+    constexpr int maximumDepth = 64;
+    int depth = 0;
+    auto startsWith = [&](int i, const char* prefix)
+    {
+        const int n = (int)std::strlen(prefix);
+        return i + n <= length && juce::String(text + i, (size_t)n).equalsIgnoreCase(prefix);
+    };
+    auto skipPast = [&](int i, const char* end)
+    {
+        const int n = (int)std::strlen(end);
+        for (; i + n <= length; ++i)
+            if (std::memcmp(text + i, end, (size_t)n) == 0)
+                return i + n;
+        return length;
+    };
+
+    for (int i = 0; i < length && text[i] != 0; ++i)
+    {
+        if (text[i] != '<')
+            continue;
+
+        if (startsWith(i, "<!DOCTYPE"))
+            return false;
+        if (startsWith(i, "<!--"))
+            i = skipPast(i + 4, "-->") - 1;
+        else if (startsWith(i, "<![CDATA["))
+            i = skipPast(i + 9, "]]>") - 1;
+        else if (i + 1 < length && (text[i + 1] == '?' || text[i + 1] == '!'))
+            i = skipPast(i + 2, ">") - 1;
+        else if (i + 1 < length && text[i + 1] == '/')
+        {
+            --depth;
+            i = skipPast(i + 2, ">") - 1;
+        }
+        else
+        {
+            if (++depth > maximumDepth)
+                return false;
+
+            // To the end of the tag, over quoted attribute values.
+            char quote = 0;
+            int j = i + 1;
+            for (; j < length && text[j] != 0; ++j)
+            {
+                if (quote != 0)
+                    quote = text[j] == quote ? 0 : quote;
+                else if (text[j] == '"' || text[j] == '\'')
+                    quote = text[j];
+                else if (text[j] == '>')
+                    break;
+            }
+            if (j < length && text[j] == '>' && text[j - 1] == '/')
+                --depth;
+            i = j;
+        }
+    }
+    return true;
+}
+
+// The framework's reader of the state envelope, for text its XML parser can take safely.
 std::unique_ptr<juce::XmlElement> readStateXml(const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= 8)
@@ -32,7 +99,7 @@ std::unique_ptr<juce::XmlElement> readStateXml(const void* data, int sizeInBytes
     const auto* bytes = static_cast<const char*>(data);
     const auto length = (int)juce::ByteOrder::littleEndianInt(bytes + 4);
 
-    if (length > 0 && !juce::CharPointer_UTF8::isValidString(bytes + 8, std::min(length, sizeInBytes - 8)))
+    if (length > 0 && !isSafeXmlText(bytes + 8, std::min(length, sizeInBytes - 8)))
         return nullptr;
 
     return juce::AudioProcessor::getXmlFromBinary(data, sizeInBytes);

@@ -19,6 +19,35 @@ juce::File settingsFile()
     return juce::File(getPluginDataFolder() + juce::File::getSeparatorString() + "Settings.json");
 }
 
+constexpr juce::int64 maximumSettingsFileBytes = 1 << 16;
+
+bool isSafeJsonText(const char* text, int length)
+{
+    if (!juce::CharPointer_UTF8::isValidString(text, length))
+        return false;
+
+    int depth = 0;
+    bool inString = false;
+    for (int i = 0; i < length && text[i] != 0; ++i)
+    {
+        const char c = text[i];
+        if (inString)
+        {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        }
+        else if (c == '"')
+            inString = true;
+        else if ((c == '[' || c == '{') && ++depth > 64)
+            return false;
+        else if (c == ']' || c == '}')
+            --depth;
+    }
+    return true;
+}
+
 void createFolderIfNothingThere(const juce::String& path)
 {
     const juce::File folder(path);
@@ -53,11 +82,14 @@ void PluginSettings::load()
 
     ensureDataFolders();
 
-    // The framework's JSON parser steps past the end of text that is not valid UTF-8.
+    // The framework's JSON parser steps past the end of text that is not valid UTF-8 and recurses once
+    // per nesting level: leave alone what it cannot take safely (a real file is some 30 bytes).
+    if (settingsFile().getSize() > maximumSettingsFileBytes)
+        return;
+
     juce::MemoryBlock bytes;
     if (!settingsFile().loadFileAsData(bytes) ||
-        !juce::CharPointer_UTF8::isValidString(static_cast<const char*>(bytes.getData()),
-                                               (int)bytes.getSize()))
+        !isSafeJsonText(static_cast<const char*>(bytes.getData()), (int)bytes.getSize()))
         return;
 
     const juce::var parsed = juce::JSON::parse(settingsFile());

@@ -44,11 +44,26 @@ TEST_F(ProcessorTest, UnusableSettingsFilesAreLeftAlone)
         EXPECT_EQ(home.settingsFile().loadFileAsString(), juce::String(text));
     }
 
+    // Not UTF-8, nested deeper than the parser's recursion can take, and far too big.
     const char notUtf8[] = "{ \"PluginWidth\": 900 \xf0";
-    home.settingsFile().replaceWithData(notUtf8, std::strlen(notUtf8));
-    pluginSettings.pluginWidth = 640;
+    const auto deep = juce::String::repeatedString("[", 500000);
+    const auto big = "{ \"PluginWidth\": 900, \"x\": \"" + juce::String::repeatedString("x", 100000) + "\" }";
+    for (const auto& text : {juce::String::fromUTF8(notUtf8, (int)std::strlen(notUtf8)), deep, big})
+    {
+        if (text == deep || text == big)
+            home.settingsFile().replaceWithText(text);
+        else
+            home.settingsFile().replaceWithData(notUtf8, std::strlen(notUtf8));
+        pluginSettings.pluginWidth = 640;
+        PluginSettings::load();
+        EXPECT_EQ(pluginSettings.pluginWidth, 640);
+    }
+
+    // Brackets inside strings do not count.
+    home.settingsFile().replaceWithText("{ \"PluginWidth\": 901, \"note\": \"" +
+                                        juce::String::repeatedString("[", 100) + "\" }");
     PluginSettings::load();
-    EXPECT_EQ(pluginSettings.pluginWidth, 640);
+    EXPECT_EQ(pluginSettings.pluginWidth, 901);
 }
 
 TEST_F(ProcessorTest, SaveReplacesTheWholeFile)

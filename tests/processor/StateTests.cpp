@@ -316,6 +316,39 @@ TEST_F(ProcessorTest, HugeAndOddXmlIsSurvived)
     EXPECT_FALSE(isSilent(buffer));
 }
 
+// Documents that would run the XML parser out of stack or memory are refused before it sees them.
+TEST_F(ProcessorTest, HostileXmlIsRefused)
+{
+    auto p = makeProcessor();
+    p->changeProgramName(0, "Kept");
+    const auto before = stateOf(*p);
+
+    const auto deep = "<Quillmere>" + juce::String::repeatedString("<a x=\"/>\">", 200000) + "</Quillmere>";
+
+    const juce::String laughs =
+        "<?xml version=\"1.0\"?><!DOCTYPE Quillmere [<!ENTITY a \"aaaaaaaaaa\">"
+        "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
+        "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\"><!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">]>"
+        "<Quillmere><PresetName>&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;</PresetName></Quillmere>";
+    const juce::String selfReference = "<!doctype Quillmere [<!ENTITY s \"&s;\">]><Quillmere><PresetName>&s;"
+                                       "</PresetName></Quillmere>";
+
+    for (const auto& text : {deep, laughs, selfReference})
+    {
+        const auto blob = makeBlob(text);
+        p->setStateInformation(blob.getData(), (int)blob.getSize());
+        EXPECT_EQ(stateOf(*p), before) << text.substring(0, 60);
+    }
+
+    // Comments, CDATA and quoted markup inside attributes are no reason to refuse.
+    const auto fine =
+        makeBlob("<!-- <a><a><a> --><Quillmere note=\"<b>\"><![CDATA[<c><c>]]><PARAM id=\"Wet\" "
+                 "value=\"0.5\"/><PresetName>Fine</PresetName></Quillmere>");
+    p->setStateInformation(fine.getData(), (int)fine.getSize());
+    EXPECT_EQ(p->getProgramName(0), "Fine");
+    EXPECT_FLOAT_EQ(p->getParameterValue(wetIndex), 0.5f);
+}
+
 TEST_F(ProcessorTest, RandomBytesAfterAValidHeaderNeverCrash)
 {
     auto p = makeProcessor();

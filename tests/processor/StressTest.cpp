@@ -66,6 +66,9 @@ TEST(Stress, ControlAndAudioThreadsRaceFree)
                 case 30:
                     p->changeProgramName(0, "Renamed " + juce::String(round));
                     break;
+                case 35:
+                    p->reset(); // some hosts reset from a thread of their own
+                    break;
                 default:
                     break;
                 }
