@@ -20,6 +20,7 @@ run_ctest() { # build-dir, extra ctest args...
 
 configure_and_build() { # build-dir, target, cmake args...
     local dir=$1 target=$2; shift 2
+    echo "== $(date +%T) building $target in $dir"
     cmake -S . -B "$dir" -G Ninja "$@" >/dev/null || exit 1
     cmake --build "$dir" -j "$jobs" --target "$target" || exit 1
 }
@@ -27,11 +28,14 @@ configure_and_build() { # build-dir, target, cmake args...
 configure_and_build build all -DCMAKE_BUILD_TYPE=Release
 run_ctest build
 
-configure_and_build build-asan sanitized_tests -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DQUILLMERE_SANITIZE=address,undefined
+# Sanitizer builds are light on optimisation: they compile faster and report better.
+sanitize_flags=(-DCMAKE_BUILD_TYPE=Sanitize "-DCMAKE_C_FLAGS_SANITIZE=-O1 -g1 -DNDEBUG"
+    "-DCMAKE_CXX_FLAGS_SANITIZE=-O1 -g1 -DNDEBUG")
+
+configure_and_build build-asan sanitized_tests "${sanitize_flags[@]}" -DQUILLMERE_SANITIZE=address,undefined
 ASAN_OPTIONS=detect_leaks=1 run_ctest build-asan -L unit
 
-configure_and_build build-tsan stress_tests -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMERE_SANITIZE=thread
+configure_and_build build-tsan stress_tests "${sanitize_flags[@]}" -DQUILLMERE_SANITIZE=thread
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" run_ctest build-tsan -L stress
 
 passed=$(grep -Eo '[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$log" |
