@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the release build (engine, processor,
 # headless VST3 host and editor tests under a virtual display), then the unit
-# tests again under AddressSanitizer and UndefinedBehaviorSanitizer, and the
-# concurrency stress test under ThreadSanitizer.
+# and editor tests again under AddressSanitizer, LeakSanitizer and
+# UndefinedBehaviorSanitizer, and the concurrency stress tests under
+# ThreadSanitizer.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup-debian.sh --if-needed || exit 1
@@ -33,7 +34,7 @@ sanitize_flags=(-DCMAKE_BUILD_TYPE=Sanitize "-DCMAKE_C_FLAGS_SANITIZE=-O1 -g1 -D
     "-DCMAKE_CXX_FLAGS_SANITIZE=-O1 -g1 -DNDEBUG")
 
 configure_and_build build-asan sanitized_tests "${sanitize_flags[@]}" -DQUILLMERE_SANITIZE=address,undefined
-ASAN_OPTIONS=detect_leaks=1 run_ctest build-asan -L unit
+ASAN_OPTIONS=detect_leaks=1 run_ctest build-asan -L "unit|editor"
 
 configure_and_build build-tsan stress_tests "${sanitize_flags[@]}" -DQUILLMERE_SANITIZE=thread
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" run_ctest build-tsan -L stress
