@@ -1,11 +1,17 @@
-// Counts heap allocations made on the audio thread while processBlock runs, with automation, state
-// restores and resets arriving from another thread meanwhile. Replaces the global allocation functions,
-// so it is built without sanitizers.
+// Counts heap allocations, lock calls and file opens made on the audio thread while processBlock runs,
+// with automation, state restores and resets arriving from another thread meanwhile. Replaces the
+// global allocation, locking and file-opening functions, so it is built without sanitizers.
 #include "TestSupport.h"
 
 #include <atomic>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <mutex>
 #include <new>
+#include <pthread.h>
 #include <thread>
 
 extern "C"
@@ -21,11 +27,53 @@ namespace
 {
 thread_local bool countThisThread = false;
 std::atomic<long> audioThreadAllocations{0};
+std::atomic<long> audioThreadLocks{0};
+std::atomic<long> audioThreadFileOpens{0};
 
 void noteAllocation()
 {
     if (countThisThread)
         audioThreadAllocations.fetch_add(1, std::memory_order_relaxed);
+}
+
+void noteCall(std::atomic<long>& counter)
+{
+    if (countThisThread)
+        counter.fetch_add(1, std::memory_order_relaxed);
+}
+
+// The C library's own functions behind the ones replaced below, looked up before main runs.
+using MutexFunction = int (*)(pthread_mutex_t*);
+using RwLockFunction = int (*)(pthread_rwlock_t*);
+using OpenFunction = int (*)(const char*, int, ...);
+using FopenFunction = FILE* (*)(const char*, const char*);
+
+MutexFunction realMutexLock, realMutexTryLock;
+RwLockFunction realReadLock, realWriteLock;
+OpenFunction realOpen, realOpen64;
+FopenFunction realFopen, realFopen64;
+
+template <typename Function>
+void lookUp(Function& function, const char* name)
+{
+    function = reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+__attribute__((constructor(101))) void lookUpLibraryFunctions()
+{
+    lookUp(realMutexLock, "pthread_mutex_lock");
+    lookUp(realMutexTryLock, "pthread_mutex_trylock");
+    lookUp(realReadLock, "pthread_rwlock_rdlock");
+    lookUp(realWriteLock, "pthread_rwlock_wrlock");
+    lookUp(realOpen, "open");
+    lookUp(realOpen64, "open64");
+    lookUp(realFopen, "fopen");
+    lookUp(realFopen64, "fopen64");
+}
+
+int openMode(int flags, va_list args)
+{
+    return (flags & (O_CREAT | O_TMPFILE)) != 0 ? va_arg(args, int) : 0;
 }
 
 void* allocate(size_t size)
@@ -76,6 +124,55 @@ extern "C"
     void free(void* p)
     {
         __libc_free(p);
+    }
+
+    int pthread_mutex_lock(pthread_mutex_t* m)
+    {
+        noteCall(audioThreadLocks);
+        return realMutexLock(m);
+    }
+    int pthread_mutex_trylock(pthread_mutex_t* m)
+    {
+        noteCall(audioThreadLocks);
+        return realMutexTryLock(m);
+    }
+    int pthread_rwlock_rdlock(pthread_rwlock_t* l)
+    {
+        noteCall(audioThreadLocks);
+        return realReadLock(l);
+    }
+    int pthread_rwlock_wrlock(pthread_rwlock_t* l)
+    {
+        noteCall(audioThreadLocks);
+        return realWriteLock(l);
+    }
+    int open(const char* path, int flags, ...)
+    {
+        noteCall(audioThreadFileOpens);
+        va_list args;
+        va_start(args, flags);
+        const int mode = openMode(flags, args);
+        va_end(args);
+        return realOpen(path, flags, mode);
+    }
+    int open64(const char* path, int flags, ...)
+    {
+        noteCall(audioThreadFileOpens);
+        va_list args;
+        va_start(args, flags);
+        const int mode = openMode(flags, args);
+        va_end(args);
+        return realOpen64(path, flags, mode);
+    }
+    FILE* fopen(const char* path, const char* mode)
+    {
+        noteCall(audioThreadFileOpens);
+        return realFopen(path, mode);
+    }
+    FILE* fopen64(const char* path, const char* mode)
+    {
+        noteCall(audioThreadFileOpens);
+        return realFopen64(path, mode);
     }
 }
 
@@ -146,7 +243,12 @@ struct Case
     int blockSize;
 };
 
-long countAudioThreadAllocations(const Case& c)
+struct AudioThreadCounts
+{
+    long allocations, locks, fileOpens;
+};
+
+AudioThreadCounts countAudioThreadCalls(const Case& c)
 {
     auto p = makeProcessor();
     if (c.monoInput)
@@ -166,6 +268,8 @@ long countAudioThreadAllocations(const Case& c)
     juce::MidiBuffer midi;
     std::atomic<bool> done{false};
     audioThreadAllocations = 0;
+    audioThreadLocks = 0;
+    audioThreadFileOpens = 0;
 
     std::thread audio(
         [&]
@@ -193,26 +297,39 @@ long countAudioThreadAllocations(const Case& c)
         std::this_thread::yield();
     }
     audio.join();
-    return audioThreadAllocations.load();
+    return {audioThreadAllocations.load(), audioThreadLocks.load(), audioThreadFileOpens.load()};
 }
 } // namespace
 
-TEST(AllocationCheck, CountingSeesAllocations)
+TEST(AudioThreadRules, CountingSeesAllocationsLocksAndFileOpens)
 {
+    std::mutex mutex;
     countThisThread = true;
     auto* block = std::malloc(16);
     auto* object = new int(3);
+    const long allocations = audioThreadAllocations.exchange(0);
+    mutex.lock();
+    mutex.unlock();
+    auto* file = std::fopen("/dev/null", "r");
     countThisThread = false;
     std::free(block);
     delete object;
-    EXPECT_EQ(audioThreadAllocations.exchange(0), 2);
+    if (file != nullptr)
+        std::fclose(file);
+    EXPECT_EQ(allocations, 2);
+    EXPECT_EQ(audioThreadLocks.exchange(0), 1);
+    EXPECT_GE(audioThreadFileOpens.exchange(0), 1);
 }
 
-TEST(AllocationCheck, ProcessBlockNeverAllocates)
+TEST(AudioThreadRules, ProcessBlockNeverAllocatesLocksOrOpensFiles)
 {
     TemporaryHome home;
     for (const Case& c :
          {Case{false, 256}, Case{true, 256}, Case{false, 1}, Case{true, 3000}, Case{false, 8192}})
-        EXPECT_EQ(countAudioThreadAllocations(c), 0)
-            << "mono input " << c.monoInput << " block " << c.blockSize;
+    {
+        const auto counts = countAudioThreadCalls(c);
+        EXPECT_EQ(counts.allocations, 0) << "mono input " << c.monoInput << " block " << c.blockSize;
+        EXPECT_EQ(counts.locks, 0) << "mono input " << c.monoInput << " block " << c.blockSize;
+        EXPECT_EQ(counts.fileOpens, 0) << "mono input " << c.monoInput << " block " << c.blockSize;
+    }
 }
