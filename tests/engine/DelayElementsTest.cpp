@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "TestSignals.h"
@@ -39,6 +40,19 @@ template <typename T> std::vector<unsigned char> bytesOf(const T& object)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(&object);
     return std::vector<unsigned char>(p, p + sizeof(T));
+}
+
+// The first 16 samples of one element run as 5 + 11 samples, and of a twin run as one call of 16.
+template <typename Element>
+std::pair<std::vector<float>, std::vector<float>> splitAndWholeOutputs(Element& split, Element& whole,
+                                                                        const std::vector<float>& in)
+{
+    split.process(in.data(), 5);
+    std::vector<float> splitOut(split.output, split.output + 5);
+    split.process(in.data() + 5, 11);
+    splitOut.insert(splitOut.end(), split.output, split.output + 11);
+    whole.process(in.data(), 16);
+    return {splitOut, std::vector<float>(whole.output, whole.output + 16)};
 }
 
 std::vector<float> impulse(int n)
@@ -126,13 +140,8 @@ TEST(ModulatedAllpass, SplitBlocksEqualOneBlock)
         ap->depth = 7.5f;
         ap->rate = 0.01f;
     }
-    auto in = makeNoise(16, 9);
-    a->process(in.data(), 5);
-    std::vector<float> split(a->output, a->output + 5);
-    a->process(in.data() + 5, 11);
-    split.insert(split.end(), a->output, a->output + 11);
-    b->process(in.data(), 16);
-    EXPECT_TRUE(sameBits(split, std::vector<float>(b->output, b->output + 16)));
+    const auto [split, whole] = splitAndWholeOutputs(*a, *b, makeNoise(16, 9));
+    EXPECT_TRUE(sameBits(split, whole));
 }
 
 TEST(ModulatedAllpass, EmptyBlockLeavesElementUntouched)
@@ -183,13 +192,8 @@ TEST(ModulatedDelay, SplitBlocksEqualOneBlock)
         line->depth = 12.25;
         line->rate = 0.013;
     }
-    auto in = makeNoise(16, 10);
-    a->process(in.data(), 5);
-    std::vector<float> split(a->output, a->output + 5);
-    a->process(in.data() + 5, 11);
-    split.insert(split.end(), a->output, a->output + 11);
-    b->process(in.data(), 16);
-    EXPECT_TRUE(sameBits(split, std::vector<float>(b->output, b->output + 16)));
+    const auto [split, whole] = splitAndWholeOutputs(*a, *b, makeNoise(16, 10));
+    EXPECT_TRUE(sameBits(split, whole));
 }
 
 TEST(ModulatedDelay, EmptyBlockLeavesElementUntouched)
