@@ -1,5 +1,6 @@
 // Opens the editor the way a DAW does: the built VST3 bundle loaded through JUCE's
 // own VST3 hosting, the view created by the host and embedded in a host window.
+#include "MessagePump.h"
 #include "PluginHost.h"
 #include "editor/EditorSizing.h"
 
@@ -9,32 +10,14 @@
 
 #include <X11/Xlib.h> // last: its macros clash with other headers
 
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace
 {
-void pumpMessages(int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
-    while (juce::Time::getMillisecondCounterHiRes() < end)
-        if (!juce::dispatchNextMessageOnSystemQueue(true))
-            juce::Thread::sleep(1);
-}
+using messagepump::pumpMessages;
 
-bool pumpUntil(const std::function<bool()>& condition, int timeoutMilliseconds = 3000)
+// The host checks give up sooner than the in-process window tests.
+bool pumpUntil(const std::function<bool()>& condition)
 {
-    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMilliseconds;
-    while (!condition())
-    {
-        if (juce::Time::getMillisecondCounterHiRes() > end)
-            return false;
-        if (!juce::dispatchNextMessageOnSystemQueue(true))
-            juce::Thread::sleep(1);
-    }
-    return true;
+    return messagepump::pumpUntil(condition, 3000);
 }
 
 juce::File settingsFile()

@@ -6,12 +6,6 @@
 
 #include <cstdlib>
 
-namespace juce
-{
-// The platform's message dispatch, used to run the loop inside a test.
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace windowtest
 {
 namespace
@@ -124,27 +118,6 @@ juce::File artefactFolder()
     const juce::File folder(QUILLMERE_EDITOR_ARTEFACTS);
     folder.createDirectory();
     return folder;
-}
-
-void pumpMessages(int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
-    while (juce::Time::getMillisecondCounterHiRes() < end)
-        if (!juce::dispatchNextMessageOnSystemQueue(true))
-            juce::Thread::sleep(1);
-}
-
-bool pumpUntil(const std::function<bool()>& condition, int timeoutMilliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMilliseconds;
-    while (!condition())
-    {
-        if (juce::Time::getMillisecondCounterHiRes() > end)
-            return false;
-        if (!juce::dispatchNextMessageOnSystemQueue(true))
-            juce::Thread::sleep(1);
-    }
-    return true;
 }
 
 OpenEditor::OpenEditor(bool onDesktop)

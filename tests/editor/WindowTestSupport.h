@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MessagePump.h"
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
 
@@ -55,10 +56,8 @@ juce::File presetsFolder();
 juce::File settingsFile();
 juce::File artefactFolder();
 
-// Runs the message loop for about the given time.
-void pumpMessages(int milliseconds);
-// Runs the message loop until the condition holds or the time is up; returns the condition.
-bool pumpUntil(const std::function<bool()>& condition, int timeoutMilliseconds = 5000);
+using messagepump::pumpMessages;
+using messagepump::pumpUntil;
 
 // A real processor and its editor, by default shown in a desktop window at the
 // top-left of the screen.
