@@ -9,10 +9,6 @@ inline float scaled(float numerator, float reciprocal)
 {
     return static_cast<float>(static_cast<double>(numerator) * static_cast<double>(reciprocal));
 }
-
-// The tangent approximation loses its meaning at and above half the rate (its
-// denominator reaches zero there), so frequencies are held below that.
-constexpr float maxFrequencyRatio = 0.49f;
 } // namespace
 
 Biquad::Biquad(BiquadType filterType, float rate)
@@ -64,13 +60,17 @@ float Biquad::prewarp(float x)
 void Biquad::computeCoefficients()
 {
     float f = frequency;
-    const float limit = sampleRate * maxFrequencyRatio;
-    if (f > limit)
-        f = limit;
     if (!(f >= 0.0f))
         f = 0.0f;
 
     const float w = f * sampleRateInverse;
+    // The second-order types need tan(pi f / rate), which is infinite at half the rate
+    // and meaningless above it: there they take the limit of their formulas.
+    if (type >= lowPass && type <= highShelf && !(w + w < 1.0f))
+    {
+        setHalfRateLimit();
+        return;
+    }
     const float K = prewarp(w + w);
     const float K2 = K * K;
     const float Q = q;
@@ -207,6 +207,22 @@ void Biquad::computeCoefficients()
     default:
         return;
     }
+}
+
+void Biquad::setHalfRateLimit()
+{
+    // As K grows without bound, every numerator and normaliser is dominated by its K²
+    // term: each response becomes a plain gain, the ratio of those terms' factors.
+    float gain = 1.0f;
+    if (type == highPass || type == bandPass)
+        gain = 0.0f;
+    else if (type == lowShelf)
+    {
+        const float A = powf(10.0f, std::fabs(gainDb) / 20.0f);
+        gain = gainDb >= 0.0f ? A : 1.0f / A;
+    }
+    b0 = gain;
+    b1 = b2 = a1 = a2 = 0.0f;
 }
 
 void Biquad::processBlock(const float* in, float* out, int n)

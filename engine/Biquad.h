@@ -52,4 +52,8 @@ public:
     float linearGain = 1.0f;
     BiquadType type;
     float frequency;
+
+private:
+    // Coefficients of the second-order types at or above half the rate.
+    void setHalfRateLimit();
 };
