@@ -105,13 +105,20 @@ std::unique_ptr<juce::XmlElement> readStateXml(const void* data, int sizeInBytes
     return juce::AudioProcessor::getXmlFromBinary(data, sizeInBytes);
 }
 
-bool allFinite(const float* samples, int n)
+// No real audio comes near this level (+120 dBFS); beyond it, or not a number, a sample is a fault.
+constexpr float largestPlausibleSample = 1.0e6f;
+
+bool isPlausibleAudio(const float* samples, int n)
 {
+    bool plausible = true;
     for (int i = 0; i < n; ++i)
-        if (!std::isfinite(samples[i]))
-            return false;
-    return true;
+        plausible &= std::fabs(samples[i]) <= largestPlausibleSample; // false for NaN
+    return plausible;
 }
+
+// Clearing both engines zeroes megabytes; recovery from faulty blocks clears them at most once in this
+// many samples, however often the faults come.
+constexpr int samplesBetweenRecoveryClears = 2048;
 } // namespace
 
 TolvarReverbAudioProcessor::TolvarReverbAudioProcessor()
@@ -129,6 +136,7 @@ TolvarReverbAudioProcessor::TolvarReverbAudioProcessor()
 
     presetName = "-----";
     stereoInput = true;
+    samplesSinceRecoveryClear = samplesBetweenRecoveryClears;
 
     // Nothing processes yet, so the engines can take the values directly.
     for (int i = 0; i < numParameters; ++i)
@@ -187,14 +195,51 @@ void TolvarReverbAudioProcessor::applyPendingChanges()
         }
     }
 
-    if (clearPending.exchange(false, std::memory_order_acquire))
+    // Setting Stereo has just cleared both engines.
+    const bool stereoCleared = (mask & stereoBit) != 0;
+
+    if (clearPending.exchange(false, std::memory_order_acquire) && !stereoCleared && enginesRanSinceClear)
+        clearEngines();
+    else if (stereoCleared)
+        noteEnginesCleared();
+}
+
+void TolvarReverbAudioProcessor::clearEngines()
+{
+    leftEngine.clear();
+    rightEngine.clear();
+    noteEnginesCleared();
+}
+
+void TolvarReverbAudioProcessor::noteEnginesCleared()
+{
+    enginesRanSinceClear = false;
+    recoveryClearOwed = false;
+}
+
+void TolvarReverbAudioProcessor::recoverWhenAllowed()
+{
+    if (recoveryClearOwed && samplesSinceRecoveryClear >= samplesBetweenRecoveryClears)
     {
-        // Setting Stereo has just cleared both engines; no need to do it twice.
-        if ((mask & stereoBit) == 0)
-        {
-            leftEngine.clear();
-            rightEngine.clear();
-        }
+        clearEngines();
+        samplesSinceRecoveryClear = 0;
+    }
+}
+
+void TolvarReverbAudioProcessor::processWithEngine(ReverbEngine& engine, const float* inL, const float* inR,
+                                                   float* outL, float* outR, int n)
+{
+    // Slices of the engine's own chunk length give the same result as one call over the block, and let
+    // an output without a channel go to the fixed-size sink.
+    static_assert(sliceLength == ReverbEngine::maxChunk);
+
+    for (int start = 0; start < n; start += sliceLength)
+    {
+        const int count = std::min(sliceLength, n - start);
+        engine.process(inL != nullptr ? inL + start : silence.data(),
+                       inR != nullptr ? inR + start : silence.data(),
+                       outL != nullptr ? outL + start : discard.data(),
+                       outR != nullptr ? outR + start : discard.data(), count);
     }
 }
 
@@ -210,47 +255,63 @@ void TolvarReverbAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, 
     if (n <= 0 || numChannels <= 0)
         return;
 
+    samplesSinceRecoveryClear = std::min(samplesSinceRecoveryClear, samplesBetweenRecoveryClears) +
+                                std::min(n, samplesBetweenRecoveryClears);
+
     // Channels and mode are chosen once, before either engine runs.
     float* const left = buffer.getWritePointer(0);
     float* const right = numChannels > 1 ? buffer.getWritePointer(1) : nullptr;
     const bool stereoIn = right != nullptr && stereoInput.load(std::memory_order_relaxed);
     const bool trueStereo = leftEngine.stereo;
 
-    for (int start = 0; start < n; start += sliceLength)
+    auto silenceBlock = [&]
     {
-        const int count = std::min(sliceLength, n - start);
-        float* const outL = left + start;
-        float* const outR = right != nullptr ? right + start : discard.data();
-        const float* const inR = stereoIn ? outR : outL;
-
-        if (!trueStereo)
-        {
-            leftEngine.process(outL, inR, outL, outR, count);
-            continue;
-        }
-
-        const float* rightInput = inR;
-
-        if (!stereoIn)
-        {
-            // The left engine overwrites channel 0; the right one must hear it as it came in.
-            std::copy(outL, outL + count, monoCopy.data());
-            rightInput = monoCopy.data();
-        }
-
-        leftEngine.process(outL, silence.data(), outL, discard.data(), count);
-        rightEngine.process(silence.data(), rightInput, discard.data(), outR, count);
-    }
-
-    // A non-finite sample (from the host's input, say) would circulate in the tank forever: drop the
-    // block and start again from silence.
-    if (!allFinite(left, n) || (right != nullptr && !allFinite(right, n)))
-    {
-        buffer.clear(0, n);
+        buffer.clear(0, 0, n);
         if (right != nullptr)
             buffer.clear(1, 0, n);
-        leftEngine.clear();
-        rightEngine.clear();
+    };
+
+    // A faulty sample (not a number, or far beyond any real level) would circulate in the tank for
+    // minutes. Faulty input never reaches the engines: the block is dropped and the engines start again
+    // from silence, cleared once however long the fault lasts.
+    const bool inputPlausible = isPlausibleAudio(left, n) && (!stereoIn || isPlausibleAudio(right, n));
+
+    if (!inputPlausible && enginesRanSinceClear)
+        recoveryClearOwed = true;
+
+    recoverWhenAllowed();
+
+    if (!inputPlausible || recoveryClearOwed)
+    {
+        silenceBlock();
+        return;
+    }
+
+    if (!trueStereo)
+        processWithEngine(leftEngine, left, stereoIn ? right : left, left, right, n);
+    else if (stereoIn)
+    {
+        // Each engine over the whole block in turn: the shimmer's grains draw their random numbers in
+        // the order the engines run.
+        processWithEngine(leftEngine, left, nullptr, left, nullptr, n);
+        processWithEngine(rightEngine, nullptr, right, nullptr, right, n);
+    }
+    else
+    {
+        // Mono input: the right engine runs first, so it hears channel 0 before the left engine
+        // overwrites it.
+        processWithEngine(rightEngine, nullptr, left, nullptr, right, n);
+        processWithEngine(leftEngine, left, nullptr, left, nullptr, n);
+    }
+
+    enginesRanSinceClear = true;
+
+    // Output that has run away (from extreme settings on loud input, say) is dropped the same way.
+    if (!isPlausibleAudio(left, n) || (right != nullptr && !isPlausibleAudio(right, n)))
+    {
+        silenceBlock();
+        recoveryClearOwed = true;
+        recoverWhenAllowed();
     }
 }
 

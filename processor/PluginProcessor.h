@@ -56,6 +56,13 @@ public:
 private:
     // Takes over the values and clearing requested since the last block; audio thread only.
     void applyPendingChanges();
+    void clearEngines();
+    void noteEnginesCleared();
+    // Clears the engines for a faulty block, unless the last such clear was too recent.
+    void recoverWhenAllowed();
+    // Runs one engine over n samples; a null input is silence, a null output is discarded.
+    void processWithEngine(ReverbEngine& engine, const float* inL, const float* inR, float* outL, float* outR,
+                           int n);
     void queueParameter(int index, float value);
     // setStateInformation, naming the preset fallbackName when the data carries no name.
     void restoreState(const void* data, int sizeInBytes, const juce::String& fallbackName);
@@ -76,9 +83,14 @@ private:
 
     std::array<juce::RangedAudioParameter*, numParameters> parameterPointers{};
 
-    // Scratch for true-stereo processing: the untouched mono input for the right engine, silence for
-    // the inputs an engine ignores and a sink for the outputs it does not write.
-    std::array<float, sliceLength> monoCopy{};
+    // Audio thread only: whether the engines hold anything since they were last cleared, whether faulty
+    // audio has asked for a clear not yet done (the engines stay silent meanwhile), and the samples
+    // processed since faulty audio last cleared them.
+    bool enginesRanSinceClear = false;
+    bool recoveryClearOwed = false;
+    int samplesSinceRecoveryClear = 0;
+
+    // Silence for the inputs an engine does not hear and a sink for the outputs that have no channel.
     std::array<float, sliceLength> silence{};
     std::array<float, sliceLength> discard{};
 

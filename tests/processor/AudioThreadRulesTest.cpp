@@ -1,7 +1,11 @@
 // Counts heap allocations, lock calls and file opens made on the audio thread while processBlock runs,
-// with automation, state restores and resets arriving from another thread meanwhile. Replaces the
-// global allocation, locking and file-opening functions, so it is built without sanitizers.
+// with automation, state restores and resets arriving from another thread meanwhile, and the bytes it
+// zeroes with memset (clearing the engines is by far the most costly thing the audio thread can do).
+// Replaces the global allocation, locking, file-opening and memset functions, so it is built without
+// sanitizers.
 #include "TestSupport.h"
+
+#include "engine/ReverbEngine.h"
 
 #include <atomic>
 #include <cstdarg>
@@ -29,6 +33,7 @@ thread_local bool countThisThread = false;
 std::atomic<long> audioThreadAllocations{0};
 std::atomic<long> audioThreadLocks{0};
 std::atomic<long> audioThreadFileOpens{0};
+std::atomic<long long> audioThreadBytesSet{0};
 
 void noteAllocation()
 {
@@ -47,14 +52,15 @@ using MutexFunction = int (*)(pthread_mutex_t*);
 using RwLockFunction = int (*)(pthread_rwlock_t*);
 using OpenFunction = int (*)(const char*, int, ...);
 using FopenFunction = FILE* (*)(const char*, const char*);
+using MemsetFunction = void* (*)(void*, int, size_t);
 
 MutexFunction realMutexLock, realMutexTryLock;
 RwLockFunction realReadLock, realWriteLock;
 OpenFunction realOpen, realOpen64;
 FopenFunction realFopen, realFopen64;
+MemsetFunction realMemset;
 
-template <typename Function>
-void lookUp(Function& function, const char* name)
+template <typename Function> void lookUp(Function& function, const char* name)
 {
     function = reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }
@@ -69,6 +75,7 @@ __attribute__((constructor(101))) void lookUpLibraryFunctions()
     lookUp(realOpen64, "open64");
     lookUp(realFopen, "fopen");
     lookUp(realFopen64, "fopen64");
+    lookUp(realMemset, "memset");
 }
 
 int openMode(int flags, va_list args)
@@ -173,6 +180,18 @@ extern "C"
     {
         noteCall(audioThreadFileOpens);
         return realFopen64(path, mode);
+    }
+    void* memset(void* destination, int value, size_t size)
+    {
+        if (countThisThread)
+            audioThreadBytesSet.fetch_add((long long)size, std::memory_order_relaxed);
+        if (realMemset != nullptr)
+            return realMemset(destination, value, size);
+        // Before the library's own is looked up; volatile keeps this loop from becoming a memset call.
+        auto* bytes = static_cast<volatile unsigned char*>(destination);
+        for (size_t i = 0; i < size; ++i)
+            bytes[i] = (unsigned char)value;
+        return destination;
     }
 }
 
@@ -319,6 +338,14 @@ TEST(AudioThreadRules, CountingSeesAllocationsLocksAndFileOpens)
     EXPECT_EQ(allocations, 2);
     EXPECT_EQ(audioThreadLocks.exchange(0), 1);
     EXPECT_GE(audioThreadFileOpens.exchange(0), 1);
+
+    auto engine = std::make_unique<ReverbEngine>(48000, false);
+    audioThreadBytesSet = 0;
+    countThisThread = true;
+    engine->clear();
+    countThisThread = false;
+    EXPECT_GT(audioThreadBytesSet.exchange(0), (long long)sizeof(ReverbEngine) / 2)
+        << "clearing an engine should show as megabytes set";
 }
 
 TEST(AudioThreadRules, ProcessBlockNeverAllocatesLocksOrOpensFiles)
@@ -332,4 +359,54 @@ TEST(AudioThreadRules, ProcessBlockNeverAllocatesLocksOrOpensFiles)
         EXPECT_EQ(counts.locks, 0) << "mono input " << c.monoInput << " block " << c.blockSize;
         EXPECT_EQ(counts.fileOpens, 0) << "mono input " << c.monoInput << " block " << c.blockSize;
     }
+}
+
+namespace
+{
+// Bytes set on the audio thread while a processor in true stereo, having played for a while, gets
+// numBlocks one-sample blocks, of which every faultEvery-th holds a NaN.
+long long bytesSetOverFaultyBlocks(int numBlocks, int faultEvery)
+{
+    auto p = makeProcessor();
+    p->prepareToPlay(48000.0, 1);
+    for (int i = 0; i < 17; ++i)
+        setParameter(*p, i, 0.5f);
+    setParameter(*p, stereoIndex, 1.0f);
+    juce::MidiBuffer midi;
+    auto music = makeNoise(2, 4096);
+    p->processBlock(music, midi);
+
+    auto sample = makeNoise(2, numBlocks);
+    audioThreadBytesSet = 0;
+    for (int b = 0; b < numBlocks; ++b)
+    {
+        juce::AudioBuffer<float> block(sample.getArrayOfWritePointers(), 2, b, 1);
+        if (b % faultEvery == 0)
+            block.setSample(0, 0, std::numeric_limits<float>::quiet_NaN());
+        countThisThread = true;
+        p->processBlock(block, midi);
+        countThisThread = false;
+    }
+    return audioThreadBytesSet.load();
+}
+} // namespace
+
+// Recovering from faulty input costs the same however often the faults come: a NaN in every tiny block
+// clears the engines once, not once per block, and faults that keep coming back between good blocks
+// cost no more than a small, fixed amount per sample of audio.
+TEST(AudioThreadRules, RecoveryFromFaultyInputCostsNoMoreForFrequentFaults)
+{
+    TemporaryHome home;
+    const long long oneClear = 2 * (long long)sizeof(ReverbEngine);
+    const int numBlocks = 3000;
+    // Zeroing the output of a dropped block and the engines' own small scratch work.
+    const long long smallWorkPerBlock = 64;
+
+    EXPECT_LE(bytesSetOverFaultyBlocks(numBlocks, 1), oneClear + smallWorkPerBlock * numBlocks);
+
+    // 4 KiB per sample is 200 MB a second at 48000 Hz: a few percent of one core.
+    const long long budgetPerSample = 4096;
+    for (int faultEvery : {2, 3, 50})
+        EXPECT_LE(bytesSetOverFaultyBlocks(numBlocks, faultEvery), oneClear + budgetPerSample * numBlocks)
+            << "a fault every " << faultEvery << " blocks";
 }

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "engine/EngineRandom.h"
 #include "engine/ReverbEngine.h"
 
 #include <cmath>
@@ -69,8 +70,12 @@ struct ReferencePair
                 left->process(inL.data(), inR.data(), l, r, n);
                 continue;
             }
+            // Each engine over the whole block; with mono input the right one first.
+            if (!stereoInput)
+                right->process(silence.data(), inR.data(), sink.data(), r, n);
             left->process(inL.data(), silence.data(), l, sink.data(), n);
-            right->process(silence.data(), inR.data(), sink.data(), r, n);
+            if (stereoInput)
+                right->process(silence.data(), inR.data(), sink.data(), r, n);
         }
     }
 
@@ -227,6 +232,44 @@ TEST_F(ProcessorTest, RoutesChannelsToTheEnginesLikeReferenceEngines)
             }
 }
 
+// With shimmer up and down both engines draw from the one random source, so the order in which they run
+// over a block shows in the output: the processor must match two engines driven block by block.
+TEST_F(ProcessorTest, ShimmerDrawsInTheOrderTheEnginesRunOverLongBlocks)
+{
+    REQUIRE_ENGINE();
+    auto shimmerSound = richSound;
+    shimmerSound.push_back({shimmerIndex, 1.0f}); // up and down
+    for (bool stereo : {true, false})
+        for (bool monoInput : {false, true})
+            for (int blockSize : {1024, 1025, 2500, 8192})
+            {
+                SCOPED_TRACE(testing::Message()
+                             << "stereo " << stereo << " mono input " << monoInput << " block " << blockSize);
+                auto p = makeProcessor();
+                if (monoInput)
+                {
+                    ASSERT_TRUE(p->setBusesLayout(
+                        makeLayout(juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo())));
+                }
+                p->prepareToPlay(48000.0, blockSize);
+                applySound(*p, shimmerSound, stereo);
+
+                const auto input = makeNoise(2, 30000);
+                auto actual = input;
+                seedEngineRandom(1u);
+                processInBlocks(*p, actual, blockSize);
+
+                auto expected = input;
+                ReferencePair reference(shimmerSound, stereo);
+                seedEngineRandom(1u);
+                reference.process(expected, !monoInput, blockSize);
+
+                expectBuffersEqual(actual, expected);
+                if (HasFatalFailure())
+                    return;
+            }
+}
+
 TEST_F(ProcessorTest, StereoOnMonoInputFeedsBothEnginesTheUntouchedInput)
 {
     REQUIRE_ENGINE();
@@ -340,6 +383,60 @@ TEST_F(ProcessorTest, NonFiniteInputDoesNotPoisonTheTail)
     processInBlocks(*p, next, 256);
     EXPECT_TRUE(allFiniteAndNormal(next));
     EXPECT_FALSE(isSilent(next));
+}
+
+// Ten samples of 1e30 are finite but no real audio: they must not blow up the tank. The block is dropped
+// and the reverb starts again from silence, so the next noise sounds at its normal level.
+TEST_F(ProcessorTest, AbsurdInputLevelsDoNotBlowUpTheTail)
+{
+    REQUIRE_ENGINE();
+    for (float level : {1.0e30f, -3.0e7f, 2.0e6f})
+    {
+        SCOPED_TRACE(level);
+        auto p = makeProcessor();
+        p->prepareToPlay(48000.0, 256);
+        applySound(*p, richSound, true);
+        setParameter(*p, decayIndex, 1.0f); // a minute of decay
+
+        auto buffer = makeNoise(2, 256);
+        for (int i = 100; i < 110; ++i)
+            buffer.setSample(i % 2, i, level);
+        processInBlocks(*p, buffer, 256);
+        EXPECT_TRUE(isSilent(buffer));
+
+        auto next = makeNoise(2, 48000, 7);
+        processInBlocks(*p, next, 256);
+        EXPECT_TRUE(allFiniteAndNormal(next));
+        EXPECT_FALSE(isSilent(next));
+        EXPECT_LT(next.getMagnitude(0, next.getNumSamples()), 10.0f);
+    }
+}
+
+// Output beyond any real level, from extreme settings on extreme but plausible input, never leaves the
+// processor: such blocks come out silent.
+TEST_F(ProcessorTest, RunawayOutputIsDropped)
+{
+    REQUIRE_ENGINE();
+    auto p = makeProcessor();
+    p->prepareToPlay(48000.0, 128);
+    applySound(*p, richSound, false);
+    for (auto [index, value] :
+         {std::pair{dryIndex, 1.0f}, {wetIndex, 1.0f}, {decayIndex, 1.0f}, {freezeIndex, 1.0f}})
+        setParameter(*p, index, value);
+
+    juce::AudioBuffer<float> buffer(2, 48000);
+    for (int c = 0; c < 2; ++c)
+        juce::FloatVectorOperations::fill(buffer.getWritePointer(c), 9.9e5f, buffer.getNumSamples());
+    processInBlocks(*p, buffer, 128);
+
+    int silentBlocks = 0;
+    for (int start = 0; start < buffer.getNumSamples(); start += 128)
+    {
+        const auto peak = buffer.getMagnitude(start, 128);
+        EXPECT_LE(peak, 1.0e6f) << start;
+        silentBlocks += peak == 0.0f ? 1 : 0;
+    }
+    EXPECT_GT(silentBlocks, 0) << "the tail should have run away and been dropped";
 }
 
 TEST_F(ProcessorTest, OddBuffersAreHandled)
