@@ -7,6 +7,49 @@
 #include <emmintrin.h>
 #endif
 
+namespace
+{
+constexpr int maxUpdates = ModulatedAllpass::blockSize / ModulatedAllpass::lfoInterval + 1;
+constexpr int32_t maxTap = ModulatedAllpass::ringSize - 1;
+
+TapLfo<float> lfoOf(const ModulatedAllpass& m)
+{
+    return {m.lfoPhase, m.depth, m.cachedPhase, m.cachedSine};
+}
+
+void storeLfo(ModulatedAllpass& m, const TapLfo<float>& lfo)
+{
+    m.lfoPhase = lfo.phase;
+    m.depth = lfo.depth;
+    m.cachedPhase = lfo.cachedPhase;
+    m.cachedSine = lfo.cachedSine;
+}
+
+void setTaps(ModulatedAllpass& m, const TapPosition<float>& tap)
+{
+    m.readOffset1 = tap.whole;
+    m.readOffset2 = tap.whole + 1;
+    m.weight1 = 1.0f - tap.fraction;
+    m.weight2 = tap.fraction;
+}
+
+// Appends count samples with the element's current taps, lengthening the last stretch when
+// the taps have not moved.
+void addStretch(ModulatedAllpass& m, int count)
+{
+    if (m.planSize > 0)
+    {
+        ModulatedAllpass::Stretch& last = m.plan[m.planSize - 1];
+        if (last.offset1 == m.readOffset1 && last.w1 == m.weight1 && last.w2 == m.weight2)
+        {
+            last.count += count;
+            return;
+        }
+    }
+    m.plan[m.planSize++] = {m.readOffset1, m.readOffset2, m.weight1, m.weight2, count};
+}
+} // namespace
+
 ModulatedAllpass::ModulatedAllpass()
 {
     std::memset(ring, 0, sizeof(ring));
@@ -15,60 +58,67 @@ ModulatedAllpass::ModulatedAllpass()
     updateLfo();
 }
 
-namespace
-{
-// The LFO state an update reads and writes, kept in registers while a block is planned.
-struct AllpassLfo
-{
-    float phase, depth, cachedPhase, cachedSine;
-    int32_t offset1, offset2;
-    float w1, w2;
-};
-
-inline void advanceLfo(AllpassLfo& s, float rate, int32_t delay)
-{
-    s.phase = rate * 8.0f + s.phase;
-    if (s.phase > 1.0f)
-        s.phase -= 1.0f;
-    if (s.depth >= static_cast<float>(delay))
-        s.depth = static_cast<float>(delay - 1);
-    // At depth 0 any finite sine gives the same taps, so the sine is left for later.
-    const bool sineMatters = s.depth != 0.0f || !(std::fabs(s.phase) <= 1.0e30f);
-    if (s.phase != s.cachedPhase && sineMatters)
-    {
-        const double theta =
-            (static_cast<double>(s.phase) + static_cast<double>(s.phase)) * 3.141592653589793;
-        s.cachedSine = sinf(static_cast<float>(theta));
-        s.cachedPhase = s.phase;
-    }
-    float d = s.depth * s.cachedSine + static_cast<float>(delay);
-    // Keeps both taps inside the ring whatever the owner wrote.
-    if (!(d >= 0.0f))
-        d = 0.0f;
-    if (d > static_cast<float>(ModulatedAllpass::ringSize - 1))
-        d = static_cast<float>(ModulatedAllpass::ringSize - 1);
-    const int32_t k = static_cast<int32_t>(d);
-    const float f = d - static_cast<float>(k);
-    s.offset1 = k;
-    s.offset2 = k + 1;
-    s.w1 = 1.0f - f;
-    s.w2 = f;
-}
-} // namespace
-
 void ModulatedAllpass::updateLfo()
 {
-    AllpassLfo s{lfoPhase, depth, cachedPhase, cachedSine, readOffset1, readOffset2, weight1, weight2};
-    advanceLfo(s, rate, delay);
-    lfoPhase = s.phase;
-    depth = s.depth;
-    cachedPhase = s.cachedPhase;
-    cachedSine = s.cachedSine;
-    readOffset1 = s.offset1;
-    readOffset2 = s.offset2;
-    weight1 = s.w1;
-    weight2 = s.w2;
+    TapLfo<float> lfo = lfoOf(*this);
+    TapPosition<float> tap;
+    runTapLfo<float, 1>(lfo, rate, delay, maxTap, 1, &tap);
+    storeLfo(*this, lfo);
+    setTaps(*this, tap);
     lfoCounter = 0;
+}
+
+void ModulatedAllpass::planLfo(int n)
+{
+    planSize = 0;
+    if (n > blockSize)
+        n = blockSize;
+    if (n <= 0)
+        return;
+    // Updates fall on every eighth sample of the stream; the first one here at firstUpdate.
+    const int firstUpdate = lfoCounter >= lfoInterval ? 0 : static_cast<int>(lfoInterval - lfoCounter);
+    if (firstUpdate >= n)
+    {
+        addStretch(*this, n);
+        lfoCounter += static_cast<uint32_t>(n);
+        return;
+    }
+    if (firstUpdate > 0)
+        addStretch(*this, firstUpdate);
+
+    constexpr int interval = static_cast<int>(lfoInterval);
+    const int numUpdates = (n - firstUpdate + interval - 1) / interval;
+    TapPosition<float> taps[maxUpdates];
+    TapLfo<float> lfo = lfoOf(*this);
+    const int distinct = runTapLfo<float, maxUpdates>(lfo, rate, delay, maxTap, numUpdates, taps);
+    storeLfo(*this, lfo);
+    if (distinct == 1)
+    {
+        setTaps(*this, taps[0]);
+        addStretch(*this, n - firstUpdate);
+    }
+    else
+    {
+        // A moving LFO: one stretch per update, the last one cut at the end of the block.
+        Stretch* st = plan + planSize;
+        for (int u = 0; u < numUpdates; ++u)
+        {
+            const float f = taps[u].fraction;
+            st[u] = {taps[u].whole, taps[u].whole + 1, 1.0f - f, f, interval};
+        }
+        st[numUpdates - 1].count = n - (firstUpdate + interval * (numUpdates - 1));
+        planSize += numUpdates;
+        setTaps(*this, taps[numUpdates - 1]);
+    }
+    lfoCounter = static_cast<uint32_t>(n - (firstUpdate + interval * (numUpdates - 1)));
+}
+
+void ModulatedAllpass::process(const float* input, int n)
+{
+    if (n <= 0)
+        return;
+    planLfo(n);
+    runPlan(input);
 }
 
 namespace
@@ -102,193 +152,6 @@ inline void allpassRun(const float* tap1, const float* tap2, float* write, const
     }
 }
 } // namespace
-
-namespace
-{
-struct LfoState
-{
-    AllpassLfo lfo;
-    float rate;
-    int32_t delay;
-};
-
-inline void addStretch(ModulatedAllpass& e, const AllpassLfo& lfo, int count)
-{
-    if (e.planSize > 0)
-    {
-        ModulatedAllpass::Stretch& last = e.plan[e.planSize - 1];
-        if (last.offset1 == lfo.offset1 && last.w1 == lfo.w1 && last.w2 == lfo.w2)
-        {
-            last.count += count; // an LFO that holds still: one longer stretch
-            return;
-        }
-    }
-    e.plan[e.planSize++] = {lfo.offset1, lfo.offset2, lfo.w1, lfo.w2, count};
-}
-} // namespace
-
-namespace
-{
-// The updates of one element over a block, in stages that each run without waiting on
-// the last: the phase recursion, then the sines, then the taps.
-void planMoving(ModulatedAllpass& m, LfoState& state, int firstUpdate, int numUpdates, int n)
-{
-    AllpassLfo& lfo = state.lfo;
-    if (firstUpdate > 0)
-        addStretch(m, lfo, firstUpdate < n ? firstUpdate : n);
-    if (numUpdates == 0)
-        return;
-
-    constexpr int maxUpdates = ModulatedAllpass::blockSize / 8 + 1;
-    float phases[maxUpdates];
-    float sines[maxUpdates];
-    const float step = state.rate * 8.0f;
-    float phase = lfo.phase;
-    for (int u = 0; u < numUpdates; ++u)
-    {
-        phase = step + phase;
-        if (phase > 1.0f)
-            phase -= 1.0f;
-        phases[u] = phase;
-    }
-    const int32_t delay = state.delay;
-    // Lowering the depth is the same at every update, so it is done once.
-    if (lfo.depth >= static_cast<float>(delay))
-        lfo.depth = static_cast<float>(delay - 1);
-    const float depth = lfo.depth;
-    for (int u = 0; u < numUpdates; ++u)
-    {
-        // At depth 0 any finite sine gives the same taps, so the sine is left for later.
-        const bool sineMatters = depth != 0.0f || !(std::fabs(phases[u]) <= 1.0e30f);
-        if (phases[u] != lfo.cachedPhase && sineMatters)
-        {
-            const double theta =
-                (static_cast<double>(phases[u]) + static_cast<double>(phases[u])) * 3.141592653589793;
-            lfo.cachedSine = sinf(static_cast<float>(theta));
-            lfo.cachedPhase = phases[u];
-        }
-        sines[u] = lfo.cachedSine;
-    }
-    int32_t offsets[maxUpdates];
-    float fractions[maxUpdates];
-    const float nominal = static_cast<float>(delay);
-    for (int u = 0; u < numUpdates; ++u)
-    {
-        float d = depth * sines[u] + nominal;
-        // Keeps both taps inside the ring whatever the owner wrote.
-        d = d >= 0.0f ? d : 0.0f;
-        d = d > static_cast<float>(ModulatedAllpass::ringSize - 1)
-                ? static_cast<float>(ModulatedAllpass::ringSize - 1)
-                : d;
-        const int32_t k = static_cast<int32_t>(d);
-        offsets[u] = k;
-        fractions[u] = d - static_cast<float>(k);
-    }
-    for (int u = 0; u < numUpdates; ++u)
-    {
-        lfo.offset1 = offsets[u];
-        lfo.offset2 = offsets[u] + 1;
-        lfo.w1 = 1.0f - fractions[u];
-        lfo.w2 = fractions[u];
-        const int begin = firstUpdate + 8 * u;
-        addStretch(m, lfo, n - begin < 8 ? n - begin : 8);
-    }
-    lfo.phase = phases[numUpdates - 1];
-}
-} // namespace
-
-void ModulatedAllpass::planLfo(int n)
-{
-    ModulatedAllpass* self = this;
-    planLfoTogether(&self, 1, n);
-}
-
-void ModulatedAllpass::planLfoTogether(ModulatedAllpass* const* elements, int count, int n)
-{
-    if (n > blockSize)
-        n = blockSize;
-    for (int e = 0; e < count; ++e)
-        elements[e]->planSize = 0;
-    if (n <= 0)
-        return;
-    // Elements that have seen different sample counts keep separate update grids.
-    for (int e = 1; e < count; ++e)
-        if (elements[e]->lfoCounter != elements[0]->lfoCounter)
-        {
-            for (int k = 0; k < count; ++k)
-                planLfoTogether(&elements[k], 1, n);
-            return;
-        }
-
-    constexpr int maxElements = 32;
-    if (count > maxElements)
-    {
-        planLfoTogether(elements, maxElements, n);
-        planLfoTogether(elements + maxElements, count - maxElements, n);
-        return;
-    }
-    LfoState states[maxElements];
-    for (int e = 0; e < count; ++e)
-    {
-        const ModulatedAllpass& m = *elements[e];
-        states[e] = {{m.lfoPhase, m.depth, m.cachedPhase, m.cachedSine, m.readOffset1, m.readOffset2,
-                      m.weight1, m.weight2},
-                     m.rate,
-                     m.delay};
-    }
-    // An LFO whose update leaves its state as it was (rate 0) keeps its taps for good:
-    // it gets one stretch for the whole block and no further updates.
-    int moving[maxElements];
-    int numMoving = 0;
-    const uint32_t startCounter = elements[0]->lfoCounter;
-    const bool anyUpdate =
-        startCounter >= lfoInterval || static_cast<uint32_t>(n) > lfoInterval - startCounter;
-    for (int e = 0; e < count; ++e)
-    {
-        AllpassLfo next = states[e].lfo;
-        if (anyUpdate)
-            advanceLfo(next, states[e].rate, states[e].delay);
-        const AllpassLfo& now = states[e].lfo;
-        const bool still = next.phase == now.phase && next.depth == now.depth &&
-                           next.cachedPhase == now.cachedPhase && next.cachedSine == now.cachedSine &&
-                           next.offset1 == now.offset1 && next.w1 == now.w1 && next.w2 == now.w2;
-        if (still)
-            elements[e]->plan[elements[e]->planSize++] = {now.offset1, now.offset2, now.w1, now.w2, n};
-        else
-            moving[numMoving++] = e;
-    }
-    // Updates fall on every eighth sample of the stream; the first one in this block at
-    // firstUpdate.
-    const int firstUpdate = startCounter >= lfoInterval ? 0 : static_cast<int>(lfoInterval - startCounter);
-    const int numUpdates = firstUpdate < n ? (n - firstUpdate + static_cast<int>(lfoInterval) - 1) / 8 : 0;
-    for (int i = 0; i < numMoving; ++i)
-        planMoving(*elements[moving[i]], states[moving[i]], firstUpdate, numUpdates, n);
-    const uint32_t counter = numUpdates == 0
-                                 ? startCounter + static_cast<uint32_t>(n)
-                                 : static_cast<uint32_t>(n - (firstUpdate + 8 * (numUpdates - 1)));
-    for (int e = 0; e < count; ++e)
-    {
-        ModulatedAllpass& m = *elements[e];
-        const AllpassLfo& lfo = states[e].lfo;
-        m.lfoPhase = lfo.phase;
-        m.depth = lfo.depth;
-        m.cachedPhase = lfo.cachedPhase;
-        m.cachedSine = lfo.cachedSine;
-        m.readOffset1 = lfo.offset1;
-        m.readOffset2 = lfo.offset2;
-        m.weight1 = lfo.w1;
-        m.weight2 = lfo.w2;
-        m.lfoCounter = counter;
-    }
-}
-
-void ModulatedAllpass::process(const float* input, int n)
-{
-    if (n <= 0)
-        return;
-    planLfo(n);
-    runPlan(input);
-}
 
 void ModulatedAllpass::runPlan(const float* input)
 {

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "engine/TapLfo.h"
+
 // Schroeder all-pass around a delay whose tap a sine LFO sweeps, read with linear
 // interpolation. Processes blocks of at most 1024 samples into its own output block.
 class ModulatedAllpass
@@ -9,20 +11,17 @@ class ModulatedAllpass
 public:
     static constexpr int ringSize = 19200;
     static constexpr int blockSize = 1024;
-    static constexpr uint32_t lfoInterval = 8;
+    static constexpr uint32_t lfoInterval = TapLfo<float>::samplesPerUpdate;
 
     ModulatedAllpass();
 
     void process(const float* input, int n);
     void updateLfo();
 
-    // process() in two halves: planLfo advances the LFO over the next n samples and
-    // records the taps of each stretch between updates; runPlan then filters the samples.
-    // Planning many elements together (planLfoTogether) overlaps their independent LFO
-    // arithmetic; the output is the same as process().
+    // process() in two halves: planLfo runs the LFO updates that fall in the next n samples
+    // and records the taps of each stretch between them; runPlan then filters the samples.
     void planLfo(int n);
     void runPlan(const float* input);
-    static void planLfoTogether(ModulatedAllpass* const* elements, int count, int n);
 
     float ring[ringSize];
     float output[blockSize];
@@ -39,7 +38,7 @@ public:
     float rate = 0.0f;
     bool interpolate = true;
 
-    // Last sine evaluated, so an LFO that does not move skips the sine.
+    // Last sine evaluated and its phase, so an LFO that does not move skips the sine.
     float cachedPhase = 0.0f;
     float cachedSine = 0.0f;
 

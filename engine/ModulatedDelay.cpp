@@ -7,6 +7,69 @@
 #include <emmintrin.h>
 #endif
 
+namespace
+{
+constexpr int ringSize = ModulatedDelay::ringSize;
+constexpr int interval = TapLfo<double>::samplesPerUpdate;
+constexpr int maxUpdates = ModulatedDelay::blockSize / interval + 1;
+constexpr int32_t maxTap = ringSize - 1;
+
+TapLfo<double> lfoOf(const ModulatedDelay& m)
+{
+    return {m.lfoPhase, m.depth, m.cachedPhase, m.cachedSine};
+}
+
+void storeLfo(ModulatedDelay& m, const TapLfo<double>& lfo)
+{
+    m.lfoPhase = lfo.phase;
+    m.depth = lfo.depth;
+    m.cachedPhase = lfo.cachedPhase;
+    m.cachedSine = lfo.cachedSine;
+}
+
+// The taps sit behind the slot the current sample writes.
+void setTaps(ModulatedDelay& m, const TapPosition<double>& tap)
+{
+    m.readIndex1 = m.writeIndex - tap.whole;
+    if (m.readIndex1 < 0)
+        m.readIndex1 += ringSize;
+    m.readIndex2 = m.writeIndex - tap.whole - 1;
+    if (m.readIndex2 < 0)
+        m.readIndex2 += ringSize;
+    m.weight1 = 1.0 - tap.fraction;
+    m.weight2 = tap.fraction;
+}
+
+void advanceIndex(int32_t& index, int count)
+{
+    index += count;
+    if (index >= ringSize)
+        index -= ringSize;
+}
+
+// Appends count samples with the element's current taps, lengthening the last stretch when
+// the taps have not moved, and moves the element's indices past them.
+void addStretch(ModulatedDelay& m, int count)
+{
+    bool merged = false;
+    if (m.planSize > 0)
+    {
+        ModulatedDelay::Stretch& last = m.plan[m.planSize - 1];
+        if (last.write + last.count == m.writeIndex && last.read1 + last.count == m.readIndex1 &&
+            last.read2 + last.count == m.readIndex2 && last.w1 == m.weight1 && last.w2 == m.weight2)
+        {
+            last.count += count;
+            merged = true;
+        }
+    }
+    if (!merged)
+        m.plan[m.planSize++] = {m.writeIndex, m.readIndex1, m.readIndex2, m.weight1, m.weight2, count};
+    advanceIndex(m.writeIndex, count);
+    advanceIndex(m.readIndex1, count);
+    advanceIndex(m.readIndex2, count);
+}
+} // namespace
+
 ModulatedDelay::ModulatedDelay()
 {
     std::memset(ring, 0, sizeof(ring));
@@ -15,63 +78,72 @@ ModulatedDelay::ModulatedDelay()
     updateLfo();
 }
 
-namespace
-{
-// The LFO state an update reads and writes, kept in registers while a block is planned.
-struct DelayLfo
-{
-    double phase, depth, cachedPhase;
-    float cachedSine;
-    int32_t read1, read2;
-    double w1, w2;
-};
-
-inline void advanceLfo(DelayLfo& s, double rate, int32_t delay, int32_t writeIndex)
-{
-    constexpr int ringSize = ModulatedDelay::ringSize;
-    s.phase = rate * 8.0 + s.phase;
-    if (s.phase > 1.0)
-        s.phase -= 1.0;
-    if (s.depth >= static_cast<double>(delay))
-        s.depth = static_cast<double>(delay - 1);
-    // At depth 0 any finite sine gives the same taps, so the sine is left for later.
-    const bool sineMatters = s.depth != 0.0 || !(std::fabs(s.phase) <= 1.0e30);
-    if (s.phase != s.cachedPhase && sineMatters)
-    {
-        s.cachedSine = sinf(static_cast<float>((s.phase + s.phase) * 3.141592653589793));
-        s.cachedPhase = s.phase;
-    }
-    double d = static_cast<double>(s.cachedSine) * s.depth + static_cast<double>(delay);
-    // Keeps both taps inside the ring whatever the owner wrote.
-    if (!(d >= 0.0))
-        d = 0.0;
-    if (d > static_cast<double>(ringSize - 1))
-        d = static_cast<double>(ringSize - 1);
-    const int32_t k = static_cast<int32_t>(d);
-    const double f = d - k;
-    s.read1 = writeIndex - k;
-    if (s.read1 < 0)
-        s.read1 += ringSize;
-    s.read2 = writeIndex - k - 1;
-    if (s.read2 < 0)
-        s.read2 += ringSize;
-    s.w1 = 1.0 - f;
-    s.w2 = f;
-}
-} // namespace
-
 void ModulatedDelay::updateLfo()
 {
-    DelayLfo s{lfoPhase, depth, cachedPhase, cachedSine, readIndex1, readIndex2, weight1, weight2};
-    advanceLfo(s, rate, delay, writeIndex);
-    lfoPhase = s.phase;
-    depth = s.depth;
-    cachedPhase = s.cachedPhase;
-    cachedSine = s.cachedSine;
-    readIndex1 = s.read1;
-    readIndex2 = s.read2;
-    weight1 = s.w1;
-    weight2 = s.w2;
+    TapLfo<double> lfo = lfoOf(*this);
+    TapPosition<double> tap;
+    runTapLfo<double, 1>(lfo, rate, delay, maxTap, 1, &tap);
+    storeLfo(*this, lfo);
+    setTaps(*this, tap);
+}
+
+void ModulatedDelay::planLfo(int n)
+{
+    planSize = 0;
+    if (n > blockSize)
+        n = blockSize;
+    if (n <= 0)
+        return;
+    // Updates fall on every eighth sample of the stream; the first one here at firstUpdate.
+    const int phaseInGrid = static_cast<int>(sampleCounter % interval);
+    const int firstUpdate = phaseInGrid == 0 ? 0 : interval - phaseInGrid;
+    sampleCounter += n;
+    if (firstUpdate >= n)
+    {
+        addStretch(*this, n);
+        return;
+    }
+    if (firstUpdate > 0)
+        addStretch(*this, firstUpdate);
+
+    const int numUpdates = (n - firstUpdate + interval - 1) / interval;
+    TapPosition<double> taps[maxUpdates];
+    TapLfo<double> lfo = lfoOf(*this);
+    const int distinct = runTapLfo<double, maxUpdates>(lfo, rate, delay, maxTap, numUpdates, taps);
+    storeLfo(*this, lfo);
+    if (distinct == 1)
+    {
+        setTaps(*this, taps[0]);
+        addStretch(*this, n - firstUpdate);
+        return;
+    }
+    // A moving LFO: one stretch per update, the last one cut at the end of the block.
+    Stretch* st = plan + planSize;
+    int32_t write = writeIndex;
+    for (int u = 0; u < numUpdates; ++u)
+    {
+        int32_t read1 = write - taps[u].whole;
+        if (read1 < 0)
+            read1 += ringSize;
+        int32_t read2 = write - taps[u].whole - 1;
+        if (read2 < 0)
+            read2 += ringSize;
+        const double f = taps[u].fraction;
+        st[u] = {write, read1, read2, 1.0 - f, f, interval};
+        advanceIndex(write, interval);
+    }
+    const int last = n - (firstUpdate + interval * (numUpdates - 1));
+    st[numUpdates - 1].count = last;
+    planSize += numUpdates;
+    const Stretch& end = st[numUpdates - 1];
+    writeIndex = end.write;
+    readIndex1 = end.read1;
+    readIndex2 = end.read2;
+    weight1 = end.w1;
+    weight2 = end.w2;
+    advanceIndex(writeIndex, last);
+    advanceIndex(readIndex1, last);
+    advanceIndex(readIndex2, last);
 }
 
 namespace
@@ -103,178 +175,6 @@ inline void delayRead(const float* tap1, const float* tap2, float* out, int coun
         out[m] = static_cast<float>(static_cast<double>(tap1[m]) * w1 + static_cast<double>(tap2[m]) * w2);
 }
 } // namespace
-
-namespace
-{
-struct LfoState
-{
-    DelayLfo lfo;
-    double rate;
-    int32_t delay;
-};
-
-inline void addStretch(ModulatedDelay& e, const DelayLfo& lfo, int32_t write, int count)
-{
-    if (e.planSize > 0)
-    {
-        ModulatedDelay::Stretch& last = e.plan[e.planSize - 1];
-        if (last.write + last.count == write && last.read1 + last.count == lfo.read1 &&
-            last.read2 + last.count == lfo.read2 && last.w1 == lfo.w1 && last.w2 == lfo.w2)
-        {
-            last.count += count; // an LFO that holds still: one longer stretch
-            return;
-        }
-    }
-    e.plan[e.planSize++] = {write, lfo.read1, lfo.read2, lfo.w1, lfo.w2, count};
-}
-
-inline void advanceIndex(int32_t& index, int count)
-{
-    index += count;
-    if (index >= ModulatedDelay::ringSize)
-        index -= ModulatedDelay::ringSize;
-}
-} // namespace
-
-namespace
-{
-// The updates of one element over a block, in stages that each run without waiting on
-// the last: the phase recursion, then the sines, then the taps.
-void planElement(ModulatedDelay& m, LfoState& state, int32_t& write, int firstUpdate, int numUpdates, int n)
-{
-    constexpr int ringSize = ModulatedDelay::ringSize;
-    DelayLfo& lfo = state.lfo;
-    if (firstUpdate > 0)
-    {
-        const int count = firstUpdate < n ? firstUpdate : n;
-        addStretch(m, lfo, write, count);
-        advanceIndex(write, count);
-        advanceIndex(lfo.read1, count);
-        advanceIndex(lfo.read2, count);
-    }
-    if (numUpdates == 0)
-        return;
-
-    constexpr int maxUpdates = ModulatedDelay::blockSize / 8 + 1;
-    double phases[maxUpdates];
-    float sines[maxUpdates];
-    const double step = state.rate * 8.0;
-    double phase = lfo.phase;
-    for (int u = 0; u < numUpdates; ++u)
-    {
-        phase = step + phase;
-        if (phase > 1.0)
-            phase -= 1.0;
-        phases[u] = phase;
-    }
-    const int32_t delay = state.delay;
-    // Lowering the depth is the same at every update, so it is done once.
-    if (lfo.depth >= static_cast<double>(delay))
-        lfo.depth = static_cast<double>(delay - 1);
-    const double depth = lfo.depth;
-    for (int u = 0; u < numUpdates; ++u)
-    {
-        // At depth 0 any finite sine gives the same taps, so the sine is left for later.
-        const bool sineMatters = depth != 0.0 || !(std::fabs(phases[u]) <= 1.0e30);
-        if (phases[u] != lfo.cachedPhase && sineMatters)
-        {
-            lfo.cachedSine = sinf(static_cast<float>((phases[u] + phases[u]) * 3.141592653589793));
-            lfo.cachedPhase = phases[u];
-        }
-        sines[u] = lfo.cachedSine;
-    }
-    for (int u = 0; u < numUpdates; ++u)
-    {
-        double d = static_cast<double>(sines[u]) * depth + static_cast<double>(delay);
-        // Keeps both taps inside the ring whatever the owner wrote.
-        d = d >= 0.0 ? d : 0.0;
-        d = d > static_cast<double>(ringSize - 1) ? static_cast<double>(ringSize - 1) : d;
-        const int32_t k = static_cast<int32_t>(d);
-        const double f = d - k;
-        lfo.read1 = write - k;
-        if (lfo.read1 < 0)
-            lfo.read1 += ringSize;
-        lfo.read2 = write - k - 1;
-        if (lfo.read2 < 0)
-            lfo.read2 += ringSize;
-        lfo.w1 = 1.0 - f;
-        lfo.w2 = f;
-        const int begin = firstUpdate + 8 * u;
-        const int count = n - begin < 8 ? n - begin : 8;
-        addStretch(m, lfo, write, count);
-        advanceIndex(write, count);
-        advanceIndex(lfo.read1, count);
-        advanceIndex(lfo.read2, count);
-    }
-    lfo.phase = phases[numUpdates - 1];
-}
-} // namespace
-
-void ModulatedDelay::planLfo(int n)
-{
-    ModulatedDelay* self = this;
-    planLfoTogether(&self, 1, n);
-}
-
-void ModulatedDelay::planLfoTogether(ModulatedDelay* const* elements, int count, int n)
-{
-    if (n > blockSize)
-        n = blockSize;
-    for (int e = 0; e < count; ++e)
-        elements[e]->planSize = 0;
-    if (n <= 0)
-        return;
-    // Elements that have seen different sample counts keep separate update grids.
-    for (int e = 1; e < count; ++e)
-        if (elements[e]->sampleCounter != elements[0]->sampleCounter)
-        {
-            for (int k = 0; k < count; ++k)
-                planLfoTogether(&elements[k], 1, n);
-            return;
-        }
-
-    constexpr int maxElements = 8;
-    if (count > maxElements)
-    {
-        planLfoTogether(elements, maxElements, n);
-        planLfoTogether(elements + maxElements, count - maxElements, n);
-        return;
-    }
-    LfoState states[maxElements];
-    int32_t writes[maxElements];
-    for (int e = 0; e < count; ++e)
-    {
-        const ModulatedDelay& m = *elements[e];
-        states[e] = {{m.lfoPhase, m.depth, m.cachedPhase, m.cachedSine, m.readIndex1, m.readIndex2, m.weight1,
-                      m.weight2},
-                     m.rate,
-                     m.delay};
-        writes[e] = m.writeIndex;
-    }
-    // Updates fall on every eighth sample of the stream; the first one in this block at
-    // firstUpdate.
-    const int64_t counter = elements[0]->sampleCounter + n;
-    const int phaseInGrid = static_cast<int>(elements[0]->sampleCounter & 7);
-    const int firstUpdate = phaseInGrid == 0 ? 0 : 8 - phaseInGrid;
-    const int numUpdates = firstUpdate < n ? (n - firstUpdate + 7) / 8 : 0;
-    for (int e = 0; e < count; ++e)
-        planElement(*elements[e], states[e], writes[e], firstUpdate, numUpdates, n);
-    for (int e = 0; e < count; ++e)
-    {
-        ModulatedDelay& m = *elements[e];
-        const DelayLfo& lfo = states[e].lfo;
-        m.lfoPhase = lfo.phase;
-        m.depth = lfo.depth;
-        m.cachedPhase = lfo.cachedPhase;
-        m.cachedSine = lfo.cachedSine;
-        m.readIndex1 = lfo.read1;
-        m.readIndex2 = lfo.read2;
-        m.weight1 = lfo.w1;
-        m.weight2 = lfo.w2;
-        m.writeIndex = writes[e];
-        m.sampleCounter = counter;
-    }
-}
 
 void ModulatedDelay::process(const float* input, int n)
 {

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "engine/TapLfo.h"
+
 // Delay line whose tap a sine LFO sweeps around the nominal delay, always read with
 // linear interpolation; oscillator state and weights in double precision.
 class ModulatedDelay
@@ -19,7 +21,6 @@ public:
     // stretch between LFO updates, runPlan moves the samples.
     void planLfo(int n);
     void runPlan(const float* input);
-    static void planLfoTogether(ModulatedDelay* const* elements, int count, int n);
 
     float ring[ringSize];
     float output[blockSize];
@@ -34,6 +35,7 @@ public:
     double depth = 0.0;
     double rate = 0.0;
 
+    // Last sine evaluated and its phase, so an LFO that does not move skips the sine.
     double cachedPhase = 0.0;
     float cachedSine = 0.0f;
 
@@ -43,6 +45,6 @@ public:
         double w1, w2;
         int count;
     };
-    Stretch plan[blockSize / 8 + 2];
+    Stretch plan[blockSize / TapLfo<double>::samplesPerUpdate + 2];
     int planSize = 0;
 };

@@ -293,15 +293,14 @@ void ReverbEngine::processChunk(const float* inL, const float* inR, float* outL,
 
     Biquad::processCascade(highCutFilter, lowCutFilter, x, n);
 
-    // The LFOs of all elements advance first, side by side; the signal then runs through.
-    ModulatedAllpass* allpasses[numDiffusers + 2 * numTankLines];
-    for (int k = 0; k < numDiffusers; ++k)
-        allpasses[k] = &diffusers[k];
-    for (int k = 0; k < 2 * numTankLines; ++k)
-        allpasses[numDiffusers + k] = &tankAllpasses[k];
-    ModulatedAllpass::planLfoTogether(allpasses, numDiffusers + 2 * numTankLines, n);
-    ModulatedDelay* lines[numTankLines] = {&tankDelays[0], &tankDelays[1], &tankDelays[2], &tankDelays[3]};
-    ModulatedDelay::planLfoTogether(lines, numTankLines, n);
+    // The LFOs of all elements advance first, independent of the signal, so their sines
+    // overlap; the signal then runs through.
+    for (auto& ap : diffusers)
+        ap.planLfo(n);
+    for (auto& ap : tankAllpasses)
+        ap.planLfo(n);
+    for (auto& line : tankDelays)
+        line.planLfo(n);
 
     diffusers[0].runPlan(x);
     for (int k = 1; k < numDiffusers; ++k)

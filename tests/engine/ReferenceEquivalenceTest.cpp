@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -244,35 +245,78 @@ TEST(ReferenceEquivalence, DelayLineMatchesPerSampleForm)
         }
 }
 
-TEST(ReferenceEquivalence, ElementsPlannedTogetherMatchSeparateOnes)
+// Depth and rate switched between blocks: from depth 0, where the tap stays put while the
+// phase runs on and the sine is left for later, to a moving tap and back, and rate 0.
+template <typename Fast, typename Reference> void checkLfoSwitches(int delay)
+{
+    struct Setting
+    {
+        double depth, rate;
+    };
+    const Setting settings[] = {{0.0, 0.0004}, {12.5, 0.0004}, {0.0, 0.0},    {7.0, 0.0},   {7.0, 0.0011},
+                                {0.0, 0.0011}, {3.0, 0.0},     {0.0, 0.0002}, {9.0, 0.002}, {0.0, 0.0}};
+    Random rnd{static_cast<uint32_t>(delay)};
+    auto fast = std::make_unique<Fast>();
+    auto ref = std::make_unique<Reference>();
+    fast->delay = ref->delay = delay;
+    for (int block = 0; block < 120; ++block)
+    {
+        const Setting& s = settings[(block / 12) % 10];
+        fast->depth = ref->depth = static_cast<decltype(ref->depth)>(s.depth);
+        fast->rate = ref->rate = static_cast<decltype(ref->rate)>(s.rate);
+        const int n = 1 + rnd.below(block % 4 == 0 ? 300 : 33);
+        const auto in = makeNoise(n, rnd.next());
+        fast->process(in.data(), n);
+        ref->process(in.data(), n);
+        ASSERT_TRUE(sameBits(std::vector<float>(fast->output, fast->output + n),
+                             std::vector<float>(ref->output, ref->output + n)))
+            << "delay " << delay << " block " << block;
+        // Bit patterns, so a phase that is no longer finite compares too.
+        ASSERT_EQ(std::memcmp(&fast->lfoPhase, &ref->lfoPhase, sizeof(ref->lfoPhase)), 0)
+            << "delay " << delay << " block " << block;
+        ASSERT_EQ(std::memcmp(&fast->weight1, &ref->weight1, sizeof(ref->weight1)), 0)
+            << "delay " << delay << " block " << block;
+    }
+}
+
+TEST(ReferenceEquivalence, LfoSwitchesMatchPerSampleForm)
+{
+    for (int delay : {20, 461})
+    {
+        checkLfoSwitches<ModulatedAllpass, ReferenceAllpass>(delay);
+        checkLfoSwitches<ModulatedDelay, ReferenceDelay>(delay);
+    }
+}
+
+// The engine plans every element's LFO before any signal runs through them.
+TEST(ReferenceEquivalence, ElementsPlannedAheadMatchPerSampleForm)
 {
     Random rnd{99u};
-    std::vector<std::unique_ptr<ModulatedAllpass>> together, apart;
-    std::vector<ModulatedAllpass*> pointers;
+    std::vector<std::unique_ptr<ModulatedAllpass>> ahead;
+    std::vector<std::unique_ptr<ReferenceAllpass>> refs;
     for (int e = 0; e < 6; ++e)
     {
-        together.push_back(std::make_unique<ModulatedAllpass>());
-        apart.push_back(std::make_unique<ModulatedAllpass>());
-        for (auto* ap : {together.back().get(), apart.back().get()})
-        {
-            ap->delay = 50 + 37 * e;
-            ap->depth = e % 2 == 0 ? 0.0f : 12.5f;
-            ap->rate = e % 3 == 0 ? 0.0f : 0.0003f * static_cast<float>(e);
-            ap->gain = 0.6f;
-        }
-        pointers.push_back(together.back().get());
+        ahead.push_back(std::make_unique<ModulatedAllpass>());
+        refs.push_back(std::make_unique<ReferenceAllpass>());
+        auto& ap = *ahead.back();
+        auto& ref = *refs.back();
+        ap.delay = ref.delay = 50 + 37 * e;
+        ap.depth = ref.depth = e % 2 == 0 ? 0.0f : 12.5f;
+        ap.rate = ref.rate = e % 3 == 0 ? 0.0f : 0.0003f * static_cast<float>(e);
+        ap.gain = ref.gain = 0.6f;
     }
     for (int block = 0; block < 40; ++block)
     {
-        const int n = 1 + rnd.below(1024);
+        const int n = 1 + rnd.below(block % 2 == 0 ? 1024 : 40);
         const auto in = makeNoise(n, rnd.next());
-        ModulatedAllpass::planLfoTogether(pointers.data(), static_cast<int>(pointers.size()), n);
-        for (size_t e = 0; e < pointers.size(); ++e)
+        for (auto& ap : ahead)
+            ap->planLfo(n);
+        for (size_t e = 0; e < ahead.size(); ++e)
         {
-            together[e]->runPlan(in.data());
-            apart[e]->process(in.data(), n);
-            ASSERT_TRUE(sameBits(std::vector<float>(together[e]->output, together[e]->output + n),
-                                 std::vector<float>(apart[e]->output, apart[e]->output + n)))
+            ahead[e]->runPlan(in.data());
+            refs[e]->process(in.data(), n);
+            ASSERT_TRUE(sameBits(std::vector<float>(ahead[e]->output, ahead[e]->output + n),
+                                 std::vector<float>(refs[e]->output, refs[e]->output + n)))
                 << "element " << e << " block " << block;
         }
     }

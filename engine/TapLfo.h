@@ -1,0 +1,111 @@
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+// The sine LFO that sweeps a modulated element's tap around its nominal delay. The all-pass
+// keeps it in single precision and the delay line in double (Real); in both the sine is a
+// single-precision sine of an argument formed in double. An update advances the phase by
+// eight samples' worth and puts the tap at delay + depth * sine, split into whole samples
+// and a fraction. Each step is written once here so both elements round alike.
+template <typename Real> struct TapLfo
+{
+    static constexpr int samplesPerUpdate = 8;
+
+    Real phase;
+    Real depth;
+    // The last sine evaluated and its phase, so an LFO that stands still evaluates none.
+    Real cachedPhase;
+    float cachedSine;
+};
+
+template <typename Real> struct TapPosition
+{
+    int32_t whole;
+    Real fraction;
+};
+
+namespace tap_lfo_detail
+{
+template <typename Real> inline Real advancePhase(Real phase, Real step)
+{
+    phase = step + phase;
+    if (phase > static_cast<Real>(1))
+        phase -= static_cast<Real>(1);
+    return phase;
+}
+
+// Phases stay far below this; anything beyond it is not finite.
+template <typename Real> inline bool finitePhase(Real phase)
+{
+    return std::fabs(phase) <= static_cast<Real>(1.0e30);
+}
+
+template <typename Real> inline void updateSine(TapLfo<Real>& lfo, Real phase)
+{
+    // At depth 0 any finite sine gives the same tap, so the sine is left for later.
+    const bool sineMatters = lfo.depth != static_cast<Real>(0) || !finitePhase(phase);
+    if (phase != lfo.cachedPhase && sineMatters)
+    {
+        const double theta = (static_cast<double>(phase) + static_cast<double>(phase)) * 3.141592653589793;
+        lfo.cachedSine = sinf(static_cast<float>(theta));
+        lfo.cachedPhase = phase;
+    }
+}
+
+template <typename Real> inline TapPosition<Real> tapAt(float sine, Real depth, int32_t delay, int32_t maxTap)
+{
+    Real d = static_cast<Real>(sine) * depth + static_cast<Real>(delay);
+    // Keeps both interpolation taps inside the ring whatever the owner wrote.
+    d = d >= static_cast<Real>(0) ? d : static_cast<Real>(0);
+    d = d > static_cast<Real>(maxTap) ? static_cast<Real>(maxTap) : d;
+    const int32_t k = static_cast<int32_t>(d);
+    return {k, d - static_cast<Real>(k)};
+}
+} // namespace tap_lfo_detail
+
+// Runs `updates` consecutive updates (1 to maxUpdates) with the owner's rate and nominal
+// delay, the tap never beyond maxTap samples. Writes the tap after each update into taps and
+// returns how many it wrote: `updates`, or 1 when every update gives the same tap (an LFO
+// that does not move, or depth 0, where the phase runs on but the tap stays put).
+template <typename Real, int maxUpdates>
+int runTapLfo(TapLfo<Real>& lfo, Real rate, int32_t delay, int32_t maxTap, int updates,
+              TapPosition<Real>* taps)
+{
+    using namespace tap_lfo_detail;
+    // Lowering the depth gives the same value at every update, so it is done once.
+    if (lfo.depth >= static_cast<Real>(delay))
+        lfo.depth = static_cast<Real>(delay - 1);
+
+    const Real step = rate * static_cast<Real>(TapLfo<Real>::samplesPerUpdate);
+    Real phases[static_cast<size_t>(maxUpdates)];
+    Real phase = lfo.phase;
+    for (int u = 0; u < updates; ++u)
+    {
+        phase = advancePhase(phase, step);
+        phases[u] = phase;
+    }
+    const bool standsStill = phases[0] == lfo.phase; // then every update lands on this phase
+    lfo.phase = phase;
+
+    // A finite last phase means every phase before it was finite too (a phase that is not
+    // finite stays so), so at depth 0 no update evaluates a sine.
+    if (standsStill || (lfo.depth == static_cast<Real>(0) && finitePhase(phase)))
+    {
+        updateSine(lfo, phase);
+        taps[0] = tapAt(lfo.cachedSine, lfo.depth, delay, maxTap);
+        return 1;
+    }
+
+    // The sines first, then the taps: neither stage waits on the one before it per update.
+    float sines[static_cast<size_t>(maxUpdates)];
+    for (int u = 0; u < updates; ++u)
+    {
+        updateSine(lfo, phases[u]);
+        sines[u] = lfo.cachedSine;
+    }
+    for (int u = 0; u < updates; ++u)
+        taps[u] = tapAt(sines[u], lfo.depth, delay, maxTap);
+    return updates;
+}
