@@ -225,9 +225,17 @@ void PitchShifter::process(const float* input, float* out, int n)
 {
     if (n <= 0)
         return;
+    // The block goes in one grain size ahead of writeCount, piece by piece up to the end of
+    // the ring.
     const int32_t ahead = static_cast<int32_t>(grainSize);
-    for (int j = 0; j < n; ++j)
-        ring[(writeCount + j + ahead) % ringSize] = input[j];
+    int32_t slot = (writeCount + ahead) % ringSize;
+    for (int j = 0; j < n;)
+    {
+        const int piece = n - j < ringSize - slot ? n - j : ringSize - slot;
+        std::memcpy(ring + slot, input + j, sizeof(float) * static_cast<size_t>(piece));
+        j += piece;
+        slot = 0;
+    }
     for (int j = 0; j < n; ++j)
         out[j] = 0.0f;
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -208,4 +209,33 @@ TEST(PitchShifter, InPlaceEqualsSeparateBuffers)
     for (size_t pos = 0; pos < in.size(); pos += 1000)
         b->process(inPlace.data() + pos, inPlace.data() + pos, 1000);
     EXPECT_TRUE(sameBits(out, inPlace));
+}
+
+// Input goes into the ring one grain size ahead of the write count, and wraps at its end;
+// block sizes that do not divide the ring put the wrap inside a block, and one block is
+// longer than the ring.
+TEST(PitchShifter, InputLandsOneGrainAheadAcrossTheRingEnd)
+{
+    constexpr int ringSize = PitchShifter::ringSize;
+    for (int block : {333, 1024, 40000})
+    {
+        auto ps = std::make_unique<PitchShifter>(2.0f, 44100);
+        const int grain = static_cast<int>(ps->grainSize);
+        const int length = 70000;
+        std::vector<float> in(static_cast<size_t>(length));
+        for (int i = 0; i < length; ++i)
+            in[static_cast<size_t>(i)] = static_cast<float>(i + 1);
+        std::vector<float> out(static_cast<size_t>(length));
+        int written = 0;
+        while (written < length)
+        {
+            const int n = std::min(block, length - written);
+            ps->process(in.data() + written, out.data() + written, n);
+            written += n;
+        }
+        // The newest ringSize samples, each in its slot: (count + grain) mod ringSize.
+        for (int i = length - ringSize; i < length; ++i)
+            ASSERT_EQ(ps->ring[(i + grain) % ringSize], static_cast<float>(i + 1))
+                << "block " << block << " sample " << i;
+    }
 }
