@@ -281,15 +281,19 @@ void ReverbEngine::processChunk(const float* inL, const float* inR, float* outL,
     float u[maxChunk];
     float w[maxChunk];
 
-    for (int k = 0; k < n; ++k)
-    {
-        float s = 0.0f;
-        if (readLeft)
-            s += inputGain * inL[k];
-        if (readRight)
-            s += inputGain * inR[k];
-        x[k] = s;
-    }
+    // One loop per channel use, so each runs without a branch; the sum starts from +0 as
+    // written, which turns an input of -0 into +0.
+    if (readLeft && readRight)
+        for (int k = 0; k < n; ++k)
+            x[k] = (0.0f + inputGain * inL[k]) + inputGain * inR[k];
+    else if (readLeft)
+        for (int k = 0; k < n; ++k)
+            x[k] = 0.0f + inputGain * inL[k];
+    else if (readRight)
+        for (int k = 0; k < n; ++k)
+            x[k] = 0.0f + inputGain * inR[k];
+    else
+        std::memset(x, 0, sizeof(float) * static_cast<size_t>(n));
 
     Biquad::processCascade(highCutFilter, lowCutFilter, x, n);
 

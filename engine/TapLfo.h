@@ -80,13 +80,18 @@ int runTapLfo(TapLfo<Real>& lfo, Real rate, int32_t delay, int32_t maxTap, int u
 
     const Real step = rate * static_cast<Real>(TapLfo<Real>::samplesPerUpdate);
     Real phases[static_cast<size_t>(maxUpdates)];
-    Real phase = lfo.phase;
-    for (int u = 0; u < updates; ++u)
+    Real phase = advancePhase(lfo.phase, step);
+    // A phase that one update leaves where it is stays there at every update.
+    const bool standsStill = phase == lfo.phase;
+    if (!standsStill)
     {
-        phase = advancePhase(phase, step);
-        phases[u] = phase;
+        phases[0] = phase;
+        for (int u = 1; u < updates; ++u)
+        {
+            phase = advancePhase(phase, step);
+            phases[u] = phase;
+        }
     }
-    const bool standsStill = phases[0] == lfo.phase; // then every update lands on this phase
     lfo.phase = phase;
 
     // A finite last phase means every phase before it was finite too (a phase that is not
