@@ -51,9 +51,9 @@ inline void renderSample(float position, float start, float length, const float*
 }
 
 #if defined(__SSE2__)
-// Samples [0, count) of a run with exact stepping, four at a time.
-int renderRun(float p0, float increment, float start, float length, const float* ring, int ringSize,
-              float* out, int count)
+// Samples [0, count) of a run with exact stepping, four at a time, any start.
+int renderRunGeneric(float p0, float increment, float start, float length, const float* ring, int ringSize,
+                     float* out, int count)
 {
     const __m128 vStart = _mm_set1_ps(start);
     const __m128 vLength = _mm_set1_ps(length);
@@ -145,6 +145,106 @@ int renderRun(float p0, float increment, float start, float length, const float*
         _mm_storeu_ps(out + i, _mm_add_ps(_mm_mul_ps(sample, w), _mm_loadu_ps(out + i)));
     }
     return i;
+}
+
+// The usual run: at or past the window's opening (no lane before it), so t is never below 0.
+// With steps of 2 the fraction is the same in every lane (0 or 0.5); with steps of 0.5 it
+// alternates, so the fractions, their complements and the slot offsets of the four lanes
+// are fixed for the run and only the window changes from one group to the next.
+template <bool stepTwo, bool wholeStart>
+int renderRunOpen(float p0, float start, float length, const float* ring, int ringSize, float* out, int count)
+{
+    constexpr float increment = stepTwo ? 2.0f : 0.5f;
+    // Whole-sample offsets of the lanes' lower slots from lane 0's, and whether each lane
+    // sits halfway between two slots.
+    constexpr int offset[4] = {0, stepTwo ? 2 : (wholeStart ? 0 : 1), stepTwo ? 4 : 1,
+                               stepTwo ? 6 : (wholeStart ? 1 : 2)};
+    constexpr bool half[4] = {stepTwo ? !wholeStart : !wholeStart, stepTwo ? !wholeStart : wholeStart,
+                              stepTwo ? !wholeStart : !wholeStart, stepTwo ? !wholeStart : wholeStart};
+    constexpr int advance = stepTwo ? 8 : 2; // lane 0's slot moves this far per group
+
+    const __m128 vStart = _mm_set1_ps(start);
+    const __m128 vLength = _mm_set1_ps(length);
+    const __m128 halfV = _mm_set1_ps(0.5f);
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 two = _mm_set1_ps(2.0f);
+    const __m128 f = _mm_set_ps(half[3] ? 0.5f : 0.0f, half[2] ? 0.5f : 0.0f, half[1] ? 0.5f : 0.0f,
+                                half[0] ? 0.5f : 0.0f);
+    const __m128 oneMinusF = _mm_sub_ps(one, f);
+    // Positions stay exact, so stepping them by four increments gives p0 + i * increment.
+    __m128 pos =
+        _mm_add_ps(_mm_set1_ps(p0), _mm_mul_ps(_mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f), _mm_set1_ps(increment)));
+    const __m128 posStep = _mm_set1_ps(4.0f * increment);
+
+    int32_t slot0 = static_cast<int32_t>(p0) % ringSize;
+    int i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m128 t = _mm_div_ps(_mm_sub_ps(pos, vStart), vLength);
+        pos = _mm_add_ps(pos, posStep);
+        const __m128 a0 = _mm_add_ps(t, t);
+        const __m128 upper = _mm_cmpgt_ps(t, halfV);
+        const __m128 a = _mm_or_ps(_mm_and_ps(upper, _mm_sub_ps(two, a0)), _mm_andnot_ps(upper, a0));
+        const __m128 oneMinusA = _mm_sub_ps(one, a);
+        const __m128 w = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(one, _mm_mul_ps(oneMinusA, oneMinusA)), a),
+                                    _mm_mul_ps(_mm_mul_ps(a, a), oneMinusA));
+        __m128 below, above;
+        if (slot0 + 7 < ringSize)
+        {
+            if (stepTwo)
+            {
+                const __m128 w03 = _mm_loadu_ps(ring + slot0);
+                const __m128 w47 = _mm_loadu_ps(ring + slot0 + 4);
+                below = _mm_shuffle_ps(w03, w47, _MM_SHUFFLE(2, 0, 2, 0));
+                above = wholeStart ? below : _mm_shuffle_ps(w03, w47, _MM_SHUFFLE(3, 1, 3, 1));
+            }
+            else
+            {
+                const __m128 w03 = _mm_loadu_ps(ring + slot0);
+                below = wholeStart ? _mm_shuffle_ps(w03, w03, _MM_SHUFFLE(1, 1, 0, 0))
+                                   : _mm_shuffle_ps(w03, w03, _MM_SHUFFLE(2, 1, 1, 0));
+                above = wholeStart ? _mm_shuffle_ps(w03, w03, _MM_SHUFFLE(2, 1, 1, 0))
+                                   : _mm_shuffle_ps(w03, w03, _MM_SHUFFLE(2, 2, 1, 1));
+            }
+        }
+        else
+        {
+            // Near the end of the ring each lane finds its slots on its own.
+            int32_t lo[4], hi[4];
+            for (int l = 0; l < 4; ++l)
+            {
+                int32_t slot = slot0 + offset[l];
+                if (slot >= ringSize)
+                    slot -= ringSize;
+                int32_t next = slot + (half[l] ? 1 : 0);
+                if (next >= ringSize)
+                    next -= ringSize;
+                lo[l] = slot;
+                hi[l] = next;
+            }
+            below = _mm_set_ps(ring[lo[3]], ring[lo[2]], ring[lo[1]], ring[lo[0]]);
+            above = _mm_set_ps(ring[hi[3]], ring[hi[2]], ring[hi[1]], ring[hi[0]]);
+        }
+        slot0 += advance;
+        if (slot0 >= ringSize)
+            slot0 -= ringSize;
+        const __m128 sample = _mm_add_ps(_mm_mul_ps(f, above), _mm_mul_ps(oneMinusF, below));
+        _mm_storeu_ps(out + i, _mm_add_ps(_mm_mul_ps(sample, w), _mm_loadu_ps(out + i)));
+    }
+    return i;
+}
+
+int renderRun(float p0, float increment, float start, float length, const float* ring, int ringSize,
+              float* out, int count)
+{
+    if (!(p0 >= start))
+        return renderRunGeneric(p0, increment, start, length, ring, ringSize, out, count);
+    const bool wholeStart = p0 == static_cast<float>(static_cast<int32_t>(p0));
+    if (increment == 2.0f)
+        return wholeStart ? renderRunOpen<true, true>(p0, start, length, ring, ringSize, out, count)
+                          : renderRunOpen<true, false>(p0, start, length, ring, ringSize, out, count);
+    return wholeStart ? renderRunOpen<false, true>(p0, start, length, ring, ringSize, out, count)
+                      : renderRunOpen<false, false>(p0, start, length, ring, ringSize, out, count);
 }
 #endif
 } // namespace
