@@ -165,7 +165,6 @@ int renderRunOpen(float p0, float start, float length, const float* ring, int ri
 
     const __m128 vStart = _mm_set1_ps(start);
     const __m128 vLength = _mm_set1_ps(length);
-    const __m128 halfV = _mm_set1_ps(0.5f);
     const __m128 one = _mm_set1_ps(1.0f);
     const __m128 two = _mm_set1_ps(2.0f);
     const __m128 f = _mm_set_ps(half[3] ? 0.5f : 0.0f, half[2] ? 0.5f : 0.0f, half[1] ? 0.5f : 0.0f,
@@ -176,60 +175,81 @@ int renderRunOpen(float p0, float start, float length, const float* ring, int ri
         _mm_add_ps(_mm_set1_ps(p0), _mm_mul_ps(_mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f), _mm_set1_ps(increment)));
     const __m128 posStep = _mm_set1_ps(4.0f * increment);
 
+    // The window of the group at pos: a is 2t up to the middle and 2 - 2t after it, the
+    // smaller of the two (both exact, and equal at the middle).
+    auto window = [&](__m128 p)
+    {
+        const __m128 t = _mm_div_ps(_mm_sub_ps(p, vStart), vLength);
+        const __m128 a0 = _mm_add_ps(t, t);
+        const __m128 a = _mm_min_ps(a0, _mm_sub_ps(two, a0));
+        const __m128 oneMinusA = _mm_sub_ps(one, a);
+        return _mm_add_ps(_mm_mul_ps(_mm_sub_ps(one, _mm_mul_ps(oneMinusA, oneMinusA)), a),
+                          _mm_mul_ps(_mm_mul_ps(a, a), oneMinusA));
+    };
+    auto accumulate = [&](float* o, __m128 below, __m128 above, __m128 w)
+    {
+        const __m128 sample = _mm_add_ps(_mm_mul_ps(f, above), _mm_mul_ps(oneMinusF, below));
+        _mm_storeu_ps(o, _mm_add_ps(_mm_mul_ps(sample, w), _mm_loadu_ps(o)));
+    };
+
     int32_t slot0 = static_cast<int32_t>(p0) % ringSize;
     int i = 0;
-    for (; i + 4 <= count; i += 4)
+    while (i + 4 <= count)
     {
-        const __m128 t = _mm_div_ps(_mm_sub_ps(pos, vStart), vLength);
-        pos = _mm_add_ps(pos, posStep);
-        const __m128 a0 = _mm_add_ps(t, t);
-        const __m128 upper = _mm_cmpgt_ps(t, halfV);
-        const __m128 a = _mm_or_ps(_mm_and_ps(upper, _mm_sub_ps(two, a0)), _mm_andnot_ps(upper, a0));
-        const __m128 oneMinusA = _mm_sub_ps(one, a);
-        const __m128 w = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(one, _mm_mul_ps(oneMinusA, oneMinusA)), a),
-                                    _mm_mul_ps(_mm_mul_ps(a, a), oneMinusA));
-        __m128 below, above;
         if (slot0 + 7 < ringSize)
         {
-            if (stepTwo)
+            // The groups whose slots all lie before the end of the ring read it directly.
+            int groups = (count - i) / 4;
+            const int beforeEnd = (ringSize - 8 - slot0) / advance + 1;
+            if (groups > beforeEnd)
+                groups = beforeEnd;
+            for (int g = 0; g < groups; ++g, i += 4)
             {
+                const __m128 w = window(pos);
+                pos = _mm_add_ps(pos, posStep);
                 const __m128 w03 = _mm_loadu_ps(ring + slot0);
-                const __m128 w47 = _mm_loadu_ps(ring + slot0 + 4);
-                below = _mm_shuffle_ps(w03, w47, _MM_SHUFFLE(2, 0, 2, 0));
-                above = wholeStart ? below : _mm_shuffle_ps(w03, w47, _MM_SHUFFLE(3, 1, 3, 1));
+                __m128 below, above;
+                if (stepTwo)
+                {
+                    const __m128 w47 = _mm_loadu_ps(ring + slot0 + 4);
+                    below = _mm_shuffle_ps(w03, w47, _MM_SHUFFLE(2, 0, 2, 0));
+                    above = wholeStart ? below : _mm_shuffle_ps(w03, w47, _MM_SHUFFLE(3, 1, 3, 1));
+                }
+                else
+                {
+                    below = wholeStart ? _mm_shuffle_ps(w03, w03, _MM_SHUFFLE(1, 1, 0, 0))
+                                       : _mm_shuffle_ps(w03, w03, _MM_SHUFFLE(2, 1, 1, 0));
+                    above = wholeStart ? _mm_shuffle_ps(w03, w03, _MM_SHUFFLE(2, 1, 1, 0))
+                                       : _mm_shuffle_ps(w03, w03, _MM_SHUFFLE(2, 2, 1, 1));
+                }
+                slot0 += advance;
+                accumulate(out + i, below, above, w);
             }
-            else
-            {
-                const __m128 w03 = _mm_loadu_ps(ring + slot0);
-                below = wholeStart ? _mm_shuffle_ps(w03, w03, _MM_SHUFFLE(1, 1, 0, 0))
-                                   : _mm_shuffle_ps(w03, w03, _MM_SHUFFLE(2, 1, 1, 0));
-                above = wholeStart ? _mm_shuffle_ps(w03, w03, _MM_SHUFFLE(2, 1, 1, 0))
-                                   : _mm_shuffle_ps(w03, w03, _MM_SHUFFLE(2, 2, 1, 1));
-            }
+            if (slot0 >= ringSize)
+                slot0 -= ringSize;
+            continue;
         }
-        else
+        // Near the end of the ring each lane finds its slots on its own.
+        const __m128 w = window(pos);
+        pos = _mm_add_ps(pos, posStep);
+        int32_t lo[4], hi[4];
+        for (int l = 0; l < 4; ++l)
         {
-            // Near the end of the ring each lane finds its slots on its own.
-            int32_t lo[4], hi[4];
-            for (int l = 0; l < 4; ++l)
-            {
-                int32_t slot = slot0 + offset[l];
-                if (slot >= ringSize)
-                    slot -= ringSize;
-                int32_t next = slot + (half[l] ? 1 : 0);
-                if (next >= ringSize)
-                    next -= ringSize;
-                lo[l] = slot;
-                hi[l] = next;
-            }
-            below = _mm_set_ps(ring[lo[3]], ring[lo[2]], ring[lo[1]], ring[lo[0]]);
-            above = _mm_set_ps(ring[hi[3]], ring[hi[2]], ring[hi[1]], ring[hi[0]]);
+            int32_t slot = slot0 + offset[l];
+            if (slot >= ringSize)
+                slot -= ringSize;
+            int32_t next = slot + (half[l] ? 1 : 0);
+            if (next >= ringSize)
+                next -= ringSize;
+            lo[l] = slot;
+            hi[l] = next;
         }
+        accumulate(out + i, _mm_set_ps(ring[lo[3]], ring[lo[2]], ring[lo[1]], ring[lo[0]]),
+                   _mm_set_ps(ring[hi[3]], ring[hi[2]], ring[hi[1]], ring[hi[0]]), w);
         slot0 += advance;
         if (slot0 >= ringSize)
             slot0 -= ringSize;
-        const __m128 sample = _mm_add_ps(_mm_mul_ps(f, above), _mm_mul_ps(oneMinusF, below));
-        _mm_storeu_ps(out + i, _mm_add_ps(_mm_mul_ps(sample, w), _mm_loadu_ps(out + i)));
+        i += 4;
     }
     return i;
 }

@@ -341,6 +341,12 @@ TEST(ReferenceEquivalence, GrainRenderMatchesPerSampleForm)
         g.position = static_cast<float>(whole) + (rnd.below(2) == 0 ? 0.0f : 0.5f);
         if (trial % 7 == 0)
             g.position = static_cast<float>(ringSize * (1 + rnd.below(30)) - rnd.below(9)) + 0.5f;
+        if (trial % 7 == 3)
+        {
+            // A window opening just before the end of the ring.
+            g.start = ringSize * (1 + rnd.below(30)) - rnd.below(40);
+            g.position = static_cast<float>(g.start) + (rnd.below(2) == 0 ? 0.0f : 0.5f);
+        }
         Grain r = g;
         const int n = rnd.below(300);
         std::vector<float> outFast = makeNoise(n + 1, rnd.next()), outRef = outFast;
