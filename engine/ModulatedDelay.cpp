@@ -186,6 +186,51 @@ void ModulatedDelay::process(const float* input, int n)
 
 void ModulatedDelay::runPlan(const float* input)
 {
+    if (planSize == 0)
+        return;
+    // When no tap lies so far back that a later sample of the block writes its slot (the
+    // engine's delays always leave that room), storing the whole block first reads the
+    // same values as the per-sample order of write, then read.
+    int n = 0;
+    bool roomForBlock = true;
+    for (int s = 0; s < planSize; ++s)
+    {
+        n += plan[s].count;
+        int32_t distance = plan[s].write - plan[s].read2; // delay in whole samples + 1
+        if (distance < 0)
+            distance += ringSize;
+        roomForBlock = roomForBlock && distance >= 1 && distance <= ringSize - blockSize;
+    }
+    if (roomForBlock)
+    {
+        const int32_t first = plan[0].write;
+        const int beforeEnd = n < ringSize - first ? n : ringSize - first;
+        std::memcpy(ring + first, input, sizeof(float) * static_cast<size_t>(beforeEnd));
+        std::memcpy(ring, input + beforeEnd, sizeof(float) * static_cast<size_t>(n - beforeEnd));
+        int j = 0;
+        for (int s = 0; s < planSize; ++s)
+        {
+            const Stretch& st = plan[s];
+            int32_t r1 = st.read1, r2 = st.read2;
+            int remaining = st.count;
+            while (remaining > 0)
+            {
+                int count = remaining;
+                if (count > ringSize - r1)
+                    count = ringSize - r1;
+                if (count > ringSize - r2)
+                    count = ringSize - r2;
+                delayRead(ring + r1, ring + r2, output + j, count, st.w1, st.w2);
+                advanceIndex(r1, count);
+                advanceIndex(r2, count);
+                j += count;
+                remaining -= count;
+            }
+        }
+        planSize = 0;
+        return;
+    }
+
     int j = 0;
     for (int s = 0; s < planSize; ++s)
     {
