@@ -156,17 +156,28 @@ inline void allpassRun(const float* tap1, const float* tap2, float* write, const
 void ModulatedAllpass::runPlan(const float* input)
 {
     const bool interp = interpolate;
+    const float g = gain;
+    int32_t w = writeIndex;
     int j = 0;
     for (int s = 0; s < planSize; ++s)
     {
         const Stretch& st = plan[s];
+        // The usual stretch neither wraps nor reaches slots it writes itself: one run.
+        if (st.count <= st.offset1 && w - st.offset2 >= 0 && w + st.count < ringSize)
+        {
+            allpassRun(ring + (w - st.offset1), ring + (w - st.offset2), ring + w, input + j, output + j,
+                       st.count, st.w1, st.w2, g, interp);
+            w += st.count;
+            j += st.count;
+            continue;
+        }
         int remaining = st.count;
         while (remaining > 0)
         {
-            int32_t i1 = writeIndex - st.offset1;
+            int32_t i1 = w - st.offset1;
             if (i1 < 0)
                 i1 += ringSize;
-            int32_t i2 = writeIndex - st.offset2;
+            int32_t i2 = w - st.offset2;
             if (i2 < 0)
                 i2 += ringSize;
             // A run may not wrap, and its taps may only read slots written before it: at
@@ -174,8 +185,8 @@ void ModulatedAllpass::runPlan(const float* input)
             int count = remaining;
             if (count > st.offset1)
                 count = st.offset1;
-            if (count > ringSize - writeIndex)
-                count = ringSize - writeIndex;
+            if (count > ringSize - w)
+                count = ringSize - w;
             if (count > ringSize - i1)
                 count = ringSize - i1;
             if (count > ringSize - i2)
@@ -184,23 +195,24 @@ void ModulatedAllpass::runPlan(const float* input)
                 count = ringSize - st.offset2;
             if (count >= 1)
             {
-                allpassRun(ring + i1, ring + i2, ring + writeIndex, input + j, output + j, count, st.w1,
-                           st.w2, gain, interp);
+                allpassRun(ring + i1, ring + i2, ring + w, input + j, output + j, count, st.w1, st.w2, g,
+                           interp);
             }
             else
             {
                 count = 1;
                 const float a = interp ? st.w1 * ring[i1] + st.w2 * ring[i2] : ring[i1];
-                const float v = a * gain + input[j];
-                ring[writeIndex] = v;
-                output[j] = a - v * gain;
+                const float v = a * g + input[j];
+                ring[w] = v;
+                output[j] = a - v * g;
             }
-            writeIndex += count;
-            if (writeIndex == ringSize)
-                writeIndex = 0;
+            w += count;
+            if (w == ringSize)
+                w = 0;
             j += count;
             remaining -= count;
         }
     }
+    writeIndex = w;
     planSize = 0;
 }
