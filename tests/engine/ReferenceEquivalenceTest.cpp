@@ -174,6 +174,34 @@ int referenceRender(Grain& g, int n, const float* ring, int ringSize, float* out
 }
 } // namespace
 
+template <typename T> bool sameValue(const T& a, const T& b)
+{
+    // Bit patterns, so values that are not finite compare too.
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+// Runs one block of noise through an element and through its per-sample form: the outputs
+// must match bit for bit, and so must the state both keep.
+template <typename Fast, typename Reference>
+::testing::AssertionResult sameBlock(Fast& fast, Reference& ref, int n, uint32_t seed)
+{
+    const auto in = makeNoise(n, seed);
+    fast.process(in.data(), n);
+    ref.process(in.data(), n);
+    if (!sameBits(std::vector<float>(fast.output, fast.output + n),
+                  std::vector<float>(ref.output, ref.output + n)))
+        return ::testing::AssertionFailure() << "output differs";
+    if (fast.writeIndex != ref.writeIndex)
+        return ::testing::AssertionFailure() << "writeIndex " << fast.writeIndex << " != " << ref.writeIndex;
+    if (!sameValue(fast.lfoPhase, ref.lfoPhase))
+        return ::testing::AssertionFailure() << "lfoPhase " << fast.lfoPhase << " != " << ref.lfoPhase;
+    if (!sameValue(fast.depth, ref.depth))
+        return ::testing::AssertionFailure() << "depth " << fast.depth << " != " << ref.depth;
+    if (!sameValue(fast.weight1, ref.weight1))
+        return ::testing::AssertionFailure() << "weight1 " << fast.weight1 << " != " << ref.weight1;
+    return ::testing::AssertionSuccess();
+}
+
 TEST(ReferenceEquivalence, AllpassMatchesPerSampleForm)
 {
     const int delays[] = {1, 2, 5, 8, 9, 13, 100, 461, 4423, 19000, 19138};
@@ -198,16 +226,9 @@ TEST(ReferenceEquivalence, AllpassMatchesPerSampleForm)
                     fast->interpolate = ref->interpolate = variant != 3;
                 }
                 const int n = 1 + rnd.below(block % 3 == 0 ? 1024 : 40);
-                const auto in = makeNoise(n, rnd.next());
-                fast->process(in.data(), n);
-                ref->process(in.data(), n);
-                ASSERT_TRUE(sameBits(std::vector<float>(fast->output, fast->output + n),
-                                     std::vector<float>(ref->output, ref->output + n)))
+                ASSERT_TRUE(sameBlock(*fast, *ref, n, rnd.next()))
                     << "delay " << delay << " variant " << variant << " block " << block;
-                ASSERT_EQ(fast->writeIndex, ref->writeIndex);
-                ASSERT_EQ(fast->lfoPhase, ref->lfoPhase);
                 ASSERT_EQ(fast->readOffset1, ref->readOffset1);
-                ASSERT_EQ(fast->depth, ref->depth);
             }
         }
 }
@@ -231,16 +252,10 @@ TEST(ReferenceEquivalence, DelayLineMatchesPerSampleForm)
                     fast->rate = ref->rate = variant == 1 ? 0.0 : rnd.unit() * 0.002;
                 }
                 const int n = 1 + rnd.below(block % 3 == 0 ? 1024 : 40);
-                const auto in = makeNoise(n, rnd.next());
-                fast->process(in.data(), n);
-                ref->process(in.data(), n);
-                ASSERT_TRUE(sameBits(std::vector<float>(fast->output, fast->output + n),
-                                     std::vector<float>(ref->output, ref->output + n)))
+                ASSERT_TRUE(sameBlock(*fast, *ref, n, rnd.next()))
                     << "delay " << delay << " variant " << variant << " block " << block;
-                ASSERT_EQ(fast->writeIndex, ref->writeIndex);
                 ASSERT_EQ(fast->readIndex1, ref->readIndex1);
                 ASSERT_EQ(fast->readIndex2, ref->readIndex2);
-                ASSERT_EQ(fast->lfoPhase, ref->lfoPhase);
             }
         }
 }
@@ -265,17 +280,7 @@ template <typename Fast, typename Reference> void checkLfoSwitches(int delay)
         fast->depth = ref->depth = static_cast<decltype(ref->depth)>(s.depth);
         fast->rate = ref->rate = static_cast<decltype(ref->rate)>(s.rate);
         const int n = 1 + rnd.below(block % 4 == 0 ? 300 : 33);
-        const auto in = makeNoise(n, rnd.next());
-        fast->process(in.data(), n);
-        ref->process(in.data(), n);
-        ASSERT_TRUE(sameBits(std::vector<float>(fast->output, fast->output + n),
-                             std::vector<float>(ref->output, ref->output + n)))
-            << "delay " << delay << " block " << block;
-        // Bit patterns, so a phase that is no longer finite compares too.
-        ASSERT_EQ(std::memcmp(&fast->lfoPhase, &ref->lfoPhase, sizeof(ref->lfoPhase)), 0)
-            << "delay " << delay << " block " << block;
-        ASSERT_EQ(std::memcmp(&fast->weight1, &ref->weight1, sizeof(ref->weight1)), 0)
-            << "delay " << delay << " block " << block;
+        ASSERT_TRUE(sameBlock(*fast, *ref, n, rnd.next())) << "delay " << delay << " block " << block;
     }
 }
 
