@@ -3,11 +3,13 @@
 #include "editor/PluginEditor.h"
 #include "processor/PluginSettings.h"
 #include "processor/PresetFiles.h"
+#include "processor/StateXml.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 namespace
 {
@@ -23,86 +25,34 @@ float sanitisedNormalisedValue(float value)
     return std::min(value, 1.0f);
 }
 
-// True when the framework's XML parser can be given the text safely: valid UTF-8 (the parser steps past
-// the end of anything else), no document type declaration (its entities can expand without bound or
-// refer to themselves) and elements nested no deeper than the parser's recursion can take.
-bool isSafeXmlText(const char* text, int length)
-{
-    if (!juce::CharPointer_UTF8::isValidString(text, length))
-        return false;
-
-    constexpr int maximumDepth = 64;
-    int depth = 0;
-    auto startsWith = [&](int i, const char* prefix)
-    {
-        const int n = (int)std::strlen(prefix);
-        return i + n <= length && juce::String(text + i, (size_t)n).equalsIgnoreCase(prefix);
-    };
-    auto skipPast = [&](int i, const char* end)
-    {
-        const int n = (int)std::strlen(end);
-        for (; i + n <= length; ++i)
-            if (std::memcmp(text + i, end, (size_t)n) == 0)
-                return i + n;
-        return length;
-    };
-
-    for (int i = 0; i < length && text[i] != 0; ++i)
-    {
-        if (text[i] != '<')
-            continue;
-
-        if (startsWith(i, "<!DOCTYPE"))
-            return false;
-        if (startsWith(i, "<!--"))
-            i = skipPast(i + 4, "-->") - 1;
-        else if (startsWith(i, "<![CDATA["))
-            i = skipPast(i + 9, "]]>") - 1;
-        else if (i + 1 < length && (text[i + 1] == '?' || text[i + 1] == '!'))
-            i = skipPast(i + 2, ">") - 1;
-        else if (i + 1 < length && text[i + 1] == '/')
-        {
-            --depth;
-            i = skipPast(i + 2, ">") - 1;
-        }
-        else
-        {
-            if (++depth > maximumDepth)
-                return false;
-
-            // To the end of the tag, over quoted attribute values.
-            char quote = 0;
-            int j = i + 1;
-            for (; j < length && text[j] != 0; ++j)
-            {
-                if (quote != 0)
-                    quote = text[j] == quote ? 0 : quote;
-                else if (text[j] == '"' || text[j] == '\'')
-                    quote = text[j];
-                else if (text[j] == '>')
-                    break;
-            }
-            if (j < length && text[j] == '>' && text[j - 1] == '/')
-                --depth;
-            i = j;
-        }
-    }
-    return true;
-}
-
-// The framework's reader of the state envelope, for text its XML parser can take safely.
-std::unique_ptr<juce::XmlElement> readStateXml(const void* data, int sizeInBytes)
+// The state's content, read from the framework's state envelope: the magic, the text's length (neither 0
+// nor with its top bit set) and that many bytes of UTF-8 text, or as many as there are.
+std::optional<StateContent> readState(const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= 8)
-        return nullptr;
+        return std::nullopt;
 
     const auto* bytes = static_cast<const char*>(data);
+    if (std::memcmp(bytes, "VC2!", 4) != 0)
+        return std::nullopt;
+
     const auto length = (int)juce::ByteOrder::littleEndianInt(bytes + 4);
+    if (length <= 0)
+        return std::nullopt;
 
-    if (length > 0 && !isSafeXmlText(bytes + 8, std::min(length, sizeInBytes - 8)))
-        return nullptr;
+    return readStateContent(bytes + 8, (size_t)std::min(length, sizeInBytes - 8));
+}
 
-    return juce::AudioProcessor::getXmlFromBinary(data, sizeInBytes);
+// Parameter indices in ascending character-code order of their IDs: the order in which the parameter
+// tree appends the parameters that a restored state lacks.
+std::array<int, numParameters> indicesInIdOrder()
+{
+    std::array<int, numParameters> order{};
+    for (int i = 0; i < numParameters; ++i)
+        order[(size_t)i] = i;
+    std::sort(order.begin(), order.end(),
+              [](int a, int b) { return std::strcmp(parameterIDs[a], parameterIDs[b]) < 0; });
+    return order;
 }
 
 // No real audio comes near this level (+120 dBFS); beyond it, or not a number, a sample is a fault.
@@ -429,58 +379,39 @@ void TolvarReverbAudioProcessor::getStateInformation(juce::MemoryBlock& destData
 
 void TolvarReverbAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
-    restoreState(data, sizeInBytes, {});
-}
-
-void TolvarReverbAudioProcessor::restoreState(const void* data, int sizeInBytes,
-                                              const juce::String& fallbackName)
-{
-    const auto xml = readStateXml(data, sizeInBytes);
+    const auto content = readState(data, sizeInBytes);
 
     // Unreadable data changes nothing at all: no name, no values, no clearing.
-    if (xml == nullptr)
+    if (!content)
         return;
 
-    auto name = fallbackName;
+    const auto type = parameters.state.getType();
 
-    if (auto* nameElement = xml->getChildByName("PresetName"))
+    if (content->rootTag.equalsIgnoreCase(type.toString()))
     {
-        name = nameElement->getAllSubText();
-        xml->removeChildElement(nameElement, true);
-    }
+        // The tree holds only what the plug-in writes: one PARAM per parameter, with its id and value.
+        juce::ValueTree tree(type);
+        std::array<bool, numParameters> present{};
 
-    const auto type = parameters.state.getType().toString();
-
-    if (xml->hasTagName(type))
-    {
-        // Keep the canonical spelling of the tags, whatever case the data used.
-        xml->setTagName(type);
-
-        for (auto* child : xml->getChildIterator())
+        for (const auto& [index, value] : content->values)
         {
-            if (child->hasTagName("PARAM"))
-                child->setTagName("PARAM");
-
-            // A NaN would pass the parameter's range check untouched.
-            if (child->hasAttribute("value") && std::isnan(child->getDoubleAttribute("value")))
-                child->setAttribute("value", 0.0);
+            present[(size_t)index] = true;
+            tree.appendChild(juce::ValueTree("PARAM", {{"id", parameterIDs[index]}, {"value", value}}), nullptr);
         }
 
-        // A parameter the data does not mention keeps its value (the tree would reset it to its default).
-        for (int i = 0; i < numParameters; ++i)
-        {
-            if (xml->getChildByAttribute("id", parameterIDs[i]) != nullptr)
-                continue;
+        // A parameter the data does not mention keeps its value, in the place the tree would give it.
+        static const auto idOrder = indicesInIdOrder();
+        for (const int index : idOrder)
+            if (!present[(size_t)index])
+                tree.appendChild(juce::ValueTree("PARAM", {{"id", parameterIDs[index]},
+                                                           {"value", (double)getParameterValue(index)}}),
+                                 nullptr);
 
-            auto* param = xml->createNewChildElement("PARAM");
-            param->setAttribute("id", parameterIDs[i]);
-            param->setAttribute("value", (double)getParameterValue(i));
-        }
-
-        parameters.replaceState(juce::ValueTree::fromXml(*xml));
+        parameters.replaceState(tree);
     }
 
-    changeProgramName(0, name);
+    // Without a PresetName the name is empty, for a host's state and a preset file alike.
+    changeProgramName(0, content->presetName);
     syncEnginesFromParameters();
     clearPending.store(true, std::memory_order_release);
 }
@@ -506,7 +437,7 @@ void TolvarReverbAudioProcessor::loadPreset(const juce::String& name)
     file.loadFileAsData(block); // appends; an unreadable file leaves only the header
     block.append("", 1);
 
-    restoreState(block.getData(), (int)block.getSize(), name);
+    setStateInformation(block.getData(), (int)block.getSize());
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -64,8 +64,6 @@ private:
     void processWithEngine(ReverbEngine& engine, const float* inL, const float* inR, float* outL, float* outR,
                            int n);
     void queueParameter(int index, float value);
-    // setStateInformation, naming the preset fallbackName when the data carries no name.
-    void restoreState(const void* data, int sizeInBytes, const juce::String& fallbackName);
     void refreshEditorPresetLabel();
 
     ReverbEngine leftEngine;

@@ -23,12 +23,14 @@ TEST_F(ProcessorTest, PresetNameComesFromTheFileContentNotItsName)
     EXPECT_FLOAT_EQ(p->getParameterValue(wetIndex), 0.7f);
 }
 
-TEST_F(ProcessorTest, PresetWithoutANameIsNamedAfterItsFile)
+// A preset file runs the same restore as a host's state: without a PresetName the name is empty.
+TEST_F(ProcessorTest, PresetWithoutANameGetsTheEmptyNameAsAHostRestoreDoes)
 {
     home.writePreset("Nameless", "<Quillmere><PARAM id=\"Wet\" value=\"0.6\"/></Quillmere>");
     auto p = makeProcessor();
+    p->changeProgramName(0, "Before");
     p->loadPreset("Nameless");
-    EXPECT_EQ(p->getProgramName(0), "Nameless");
+    EXPECT_EQ(p->getProgramName(0), "");
     EXPECT_FLOAT_EQ(p->getParameterValue(wetIndex), 0.6f);
 }
 

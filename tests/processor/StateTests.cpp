@@ -174,17 +174,46 @@ TEST_F(ProcessorTest, StateWithoutPresetNameGetsTheEmptyName)
     EXPECT_FLOAT_EQ(p->getParameterValue(wetIndex), 0.5f);
 }
 
-TEST_F(ProcessorTest, NotANumberInTheStateBecomesZero)
+// A value is read as a decimal number after optional white space and sign, whatever follows it; a value
+// that is not a finite number (NaN, infinity, an exponent beyond any double) counts as 0; the range
+// limits the rest to 0..1. The saved state then writes each as a plain number.
+TEST_F(ProcessorTest, ParameterValuesAreReadAsFiniteNumbers)
 {
+    const struct
+    {
+        const char* text;
+        float expected;
+    } cases[] = {
+        {"nan", 0.0f},          {"inf", 0.0f},           {"-inf", 0.0f},          {"1e99999999999", 0.0f},
+        {"-1e99999999999", 0.0f}, {"1e400", 0.0f},       {"1e-99999999999", 0.0f}, {"99999999999999999999", 1.0f},
+        {"-7", 0.0f},           {"7", 1.0f},             {"0.25", 0.25f},         {" \t0.75", 0.75f},
+        {"+0.5", 0.5f},         {".5", 0.5f},            {"0.5abc", 0.5f},        {"25e-2", 0.25f},
+        {"2.5E-1xyz", 0.25f},   {"0.5e", 0.5f},          {"0x1p-1", 0.0f},        {"", 0.0f},
+        {"abc", 0.0f},          {"-", 0.0f},             {"e5", 0.0f},
+    };
+
+    for (const auto& c : cases)
+    {
+        auto p = makeProcessor();
+        setParameter(*p, stagesIndex, 0.6f);
+        const auto blob = makeBlob(juce::String("<Quillmere><PARAM id=\"Stages\" value=\"") + c.text +
+                                   "\"/><PresetName>x</PresetName></Quillmere>");
+        p->setStateInformation(blob.getData(), (int)blob.getSize());
+        EXPECT_EQ(p->getParameterValue(stagesIndex), c.expected) << c.text;
+
+        const auto text = xmlTextOf(stateOf(*p));
+        const auto written = text.fromFirstOccurrenceOf("<PARAM id=\"Stages\" value=\"", false, false)
+                                 .upToFirstOccurrenceOf("\"", false, false);
+        EXPECT_TRUE(written.containsOnly("0123456789.")) << c.text << " written as " << written;
+        EXPECT_EQ(written.getFloatValue(), c.expected) << c.text;
+    }
+
+    // A PARAM without a value sets its parameter to 0, the default.
     auto p = makeProcessor();
-    setParameter(*p, stagesIndex, 0.5f);
-    const auto blob =
-        makeBlob("<Quillmere><PARAM id=\"Stages\" value=\"nan\"/><PARAM id=\"Wet\" value=\"inf\"/>"
-                 "<PARAM id=\"Dry\" value=\"-7\"/><PresetName>x</PresetName></Quillmere>");
+    setParameter(*p, wetIndex, 0.6f);
+    const auto blob = makeBlob("<Quillmere><PARAM id=\"Wet\"/></Quillmere>");
     p->setStateInformation(blob.getData(), (int)blob.getSize());
-    EXPECT_EQ(p->getParameterValue(stagesIndex), 0.0f);
-    EXPECT_EQ(p->getParameterValue(wetIndex), 1.0f);
-    EXPECT_EQ(p->getParameterValue(dryIndex), 0.0f);
+    EXPECT_EQ(p->getParameterValue(wetIndex), 0.0f);
 }
 
 // Whatever arrives, the plug-in keeps working: unreadable data changes nothing at all (not the name, not
@@ -340,9 +369,9 @@ TEST_F(ProcessorTest, HostileXmlIsRefused)
         EXPECT_EQ(stateOf(*p), before) << text.substring(0, 60);
     }
 
-    // Comments, CDATA and quoted markup inside attributes are no reason to refuse.
+    // Comments, CDATA and markup characters allowed inside attributes are no reason to refuse.
     const auto fine =
-        makeBlob("<!-- <a><a><a> --><Quillmere note=\"<b>\"><![CDATA[<c><c>]]><PARAM id=\"Wet\" "
+        makeBlob("<!-- <a><a><a> --><Quillmere note=\"b/>\"><![CDATA[<c><c>]]><PARAM id=\"Wet\" "
                  "value=\"0.5\"/><PresetName>Fine</PresetName></Quillmere>");
     p->setStateInformation(fine.getData(), (int)fine.getSize());
     EXPECT_EQ(p->getProgramName(0), "Fine");
