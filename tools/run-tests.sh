@@ -2,8 +2,8 @@
 # Builds everything and runs every test: the release build (engine, processor,
 # headless VST3 host and editor tests under a virtual display), then the unit
 # and editor tests again under AddressSanitizer, LeakSanitizer and
-# UndefinedBehaviorSanitizer, and the concurrency stress tests under
-# ThreadSanitizer.
+# UndefinedBehaviorSanitizer, the concurrency stress tests under
+# ThreadSanitizer, and a short run of each fuzz target (tools/fuzz.sh).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup-debian.sh --if-needed || exit 1
@@ -38,6 +38,11 @@ ASAN_OPTIONS=detect_leaks=1 run_ctest build-asan -L "unit|editor"
 
 configure_and_build build-tsan stress_tests "${sanitize_flags[@]}" -DQUILLMERE_SANITIZE=thread
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" run_ctest build-tsan -L stress
+
+# Each fuzz target runs a fixed number of inputs from its seeds and findings (clang and libFuzzer).
+echo "== $(date +%T) fuzzing"
+bash tools/fuzz.sh --runs 20000 2>&1 | tee -a "$log"
+[[ ${PIPESTATUS[0]} == 0 ]] || failed=1
 
 passed=$(grep -Eo '[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$log" |
     awk '{ p += $9 - $4; f += $4 } END { print p + 0 }')

@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 namespace
@@ -503,5 +506,68 @@ TEST(Host, CreatedAndDestroyedManyTimes)
         plugin->getStateInformation(state);
         EXPECT_GT(state.getSize(), 100u);
         plugin->releaseResources();
+    }
+}
+
+// Every hostile preset text the fuzzing found, as a project's state through the VST3 layer: the restore
+// returns (a watchdog ends the run if one never does), and the plug-in then still processes cleanly,
+// saves, and recalls all seventeen parameters.
+TEST(Host, HostileStatesReturnAndThePluginKeepsWorking)
+{
+    const auto findings = juce::File(QUILLMERE_FUZZ_FINDINGS).getChildFile("preset");
+    const auto files = findings.findChildFiles(juce::File::findFiles, false, "*.xml");
+    ASSERT_FALSE(files.isEmpty()) << findings.getFullPathName();
+
+    auto plugin = loadPlugin();
+    ASSERT_NE(plugin, nullptr);
+    plugin->prepareToPlay(48000.0, 512);
+
+    for (const auto& file : files)
+    {
+        SCOPED_TRACE(file.getFileName());
+        juce::MemoryBlock text;
+        ASSERT_TRUE(file.loadFileAsData(text));
+
+        juce::MemoryBlock blob;
+        {
+            juce::MemoryOutputStream out(blob, false);
+            out.write("VC2!", 4);
+            out.writeInt((int)text.getSize());
+            out.write(text.getData(), text.getSize());
+            out.writeByte(0);
+        }
+
+        std::atomic<bool> returned{false};
+        std::thread watchdog(
+            [&]
+            {
+                for (int tenths = 0; tenths < 600 && !returned; ++tenths)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                if (!returned)
+                {
+                    std::fprintf(stderr, "restoring %s never returned\n", file.getFileName().toRawUTF8());
+                    std::_Exit(1);
+                }
+            });
+        setComponentState(*plugin, blob);
+        returned = true;
+        watchdog.join();
+
+        auto buffer = noise(2048, 3);
+        process(*plugin, buffer, 512);
+        EXPECT_TRUE(clean(buffer));
+
+        float values[17];
+        for (int i = 0; i < 17; ++i)
+        {
+            values[i] = 0.05f * (float)(i + 1);
+            set(*plugin, i, values[i]);
+        }
+        const auto saved = componentState(*plugin);
+        for (int i = 0; i < 17; ++i)
+            set(*plugin, i, 0.0f);
+        setComponentState(*plugin, saved);
+        for (int i = 0; i < 17; ++i)
+            EXPECT_FLOAT_EQ(plugin->getParameters()[i]->getValue(), values[i]) << names[i];
     }
 }
