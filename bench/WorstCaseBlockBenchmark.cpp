@@ -11,6 +11,7 @@
 #include "processor/Parameters.h"
 #include "processor/PluginProcessor.h"
 #include "processor/PresetFiles.h"
+#include "processor/StateEnvelope.h"
 
 #include <benchmark/benchmark.h>
 
@@ -62,14 +63,7 @@ juce::String stateText(const std::vector<std::pair<int, float>>& values, const j
 
 juce::MemoryBlock stateBlob(const juce::String& text)
 {
-    juce::MemoryBlock blob;
-    juce::MemoryOutputStream out(blob, false);
-    out.write("VC2!", 4);
-    out.writeInt((int)text.getNumBytesAsUTF8());
-    out.write(text.toRawUTF8(), text.getNumBytesAsUTF8());
-    out.writeByte(0);
-    out.flush();
-    return blob;
+    return StateEnvelope::wrap(text);
 }
 
 struct ThreadUsage

@@ -8,6 +8,7 @@
 #include "processor/PluginProcessor.h"
 #include "processor/PluginSettings.h"
 #include "processor/PresetFiles.h"
+#include "processor/StateEnvelope.h"
 
 #include <cmath>
 
@@ -471,8 +472,8 @@ void TolvarReverbAudioProcessorEditor::savePresetFromDialog(const std::string& t
 
         const auto file = getPresetFile(name);
         file.create();
-        if (state.getSize() > 9)
-            file.replaceWithData(juce::addBytesToPointer(state.getData(), 8), state.getSize() - 9);
+        if (const auto stateText = StateEnvelope::unwrap(state))
+            file.replaceWithData(stateText->data, stateText->numBytes);
 
         refreshPresetLabel();
     }

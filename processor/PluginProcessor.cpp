@@ -3,6 +3,7 @@
 #include "editor/PluginEditor.h"
 #include "processor/PluginSettings.h"
 #include "processor/PresetFiles.h"
+#include "processor/StateEnvelope.h"
 #include "processor/StateXml.h"
 
 #include <algorithm>
@@ -25,22 +26,14 @@ float sanitisedNormalisedValue(float value)
     return std::min(value, 1.0f);
 }
 
-// The state's content, read from the framework's state envelope: the magic, the text's length (neither 0
-// nor with its top bit set) and that many bytes of UTF-8 text, or as many as there are.
 std::optional<StateContent> readState(const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 8)
+    if (sizeInBytes <= 0)
         return std::nullopt;
-
-    const auto* bytes = static_cast<const char*>(data);
-    if (std::memcmp(bytes, "VC2!", 4) != 0)
+    const auto text = StateEnvelope::unwrap(data, (size_t)sizeInBytes);
+    if (!text)
         return std::nullopt;
-
-    const auto length = (int)juce::ByteOrder::littleEndianInt(bytes + 4);
-    if (length <= 0)
-        return std::nullopt;
-
-    return readStateContent(bytes + 8, (size_t)std::min(length, sizeInBytes - 8));
+    return readStateContent(text->data, text->numBytes);
 }
 
 // Parameter indices in ascending character-code order of their IDs: the order in which the parameter
@@ -374,7 +367,7 @@ void TolvarReverbAudioProcessor::getStateInformation(juce::MemoryBlock& destData
     nameElement->addTextElement(getProgramName(0));
     xml->addChildElement(nameElement);
 
-    copyXmlToBinary(*xml, destData);
+    destData = StateEnvelope::wrap(xml->toString(juce::XmlElement::TextFormat().singleLine()));
 }
 
 void TolvarReverbAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
@@ -428,16 +421,12 @@ void TolvarReverbAudioProcessor::loadPreset(const juce::String& name)
     if (size <= 0 || size > maximumPresetFileBytes)
         return;
 
-    juce::MemoryBlock block;
-    {
-        juce::MemoryOutputStream out(block, false);
-        out.write("VC2!", 4);
-        out.writeInt((int)(std::uint32_t)size); // little-endian
-    }
-    file.loadFileAsData(block); // appends; an unreadable file leaves only the header
-    block.append("", 1);
+    juce::MemoryBlock text;
+    if (!file.loadFileAsData(text))
+        return;
 
-    setStateInformation(block.getData(), (int)block.getSize());
+    const auto blob = StateEnvelope::wrap(text.getData(), text.getSize());
+    setStateInformation(blob.getData(), (int)blob.getSize());
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

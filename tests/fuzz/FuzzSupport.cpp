@@ -1,5 +1,6 @@
 #include "FuzzSupport.h"
 
+#include "processor/StateEnvelope.h"
 #include "processor/StateXml.h"
 
 #include <juce_events/juce_events.h>
@@ -61,12 +62,12 @@ void checkProcessorIsSound(TolvarReverbAudioProcessor& p)
 
     juce::MemoryBlock blob;
     p.getStateInformation(blob);
-    const auto* bytes = static_cast<const char*>(blob.getData());
-    FUZZ_CHECK(blob.getSize() > 9);
-    FUZZ_CHECK(juce::ByteOrder::littleEndianInt(bytes + 4) == blob.getSize() - 9);
-    FUZZ_CHECK(bytes[blob.getSize() - 1] == 0);
+    const auto envelope = StateEnvelope::unwrap(blob);
+    FUZZ_CHECK(envelope.has_value());
+    FUZZ_CHECK(envelope->numBytes == blob.getSize() - 9);
+    FUZZ_CHECK(static_cast<const char*>(blob.getData())[blob.getSize() - 1] == 0);
 
-    const auto content = readStateContent(bytes + 8, blob.getSize() - 9);
+    const auto content = readStateContent(envelope->data, envelope->numBytes);
     FUZZ_CHECK(content.has_value());
     FUZZ_CHECK(content->rootTag == "Quillmere");
     FUZZ_CHECK(content->hasPresetName);
@@ -82,7 +83,7 @@ void checkProcessorIsSound(TolvarReverbAudioProcessor& p)
     FUZZ_CHECK(blob.getSize() <= 100 + (size_t)numParameters * 60 + 10 * nameBytes);
 
     // The written text holds nothing but the declaration, the root, the PARAMs and the name.
-    const auto text = juce::String::fromUTF8(bytes + 8, (int)blob.getSize() - 9);
+    const auto text = juce::String::fromUTF8(envelope->data, (int)envelope->numBytes);
     FUZZ_CHECK(text.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Quillmere><PARAM id=\""));
     FUZZ_CHECK(text.endsWith("</PresetName></Quillmere>") || text.endsWith("<PresetName/></Quillmere>"));
     FUZZ_CHECK(text.indexOf("<PresetName") == text.lastIndexOf("<PresetName"));
@@ -108,9 +109,8 @@ void writeState(const juce::File& folder, const juce::String& name, TolvarReverb
     juce::MemoryBlock blob;
     p.getStateInformation(blob);
     folder.getChildFile("state").getChildFile(name + ".bin").replaceWithData(blob.getData(), blob.getSize());
-    folder.getChildFile("preset")
-        .getChildFile(name + ".xml")
-        .replaceWithData(static_cast<const char*>(blob.getData()) + 8, blob.getSize() - 9);
+    const auto text = StateEnvelope::unwrap(blob);
+    folder.getChildFile("preset").getChildFile(name + ".xml").replaceWithData(text->data, text->numBytes);
 }
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "PluginHost.h"
 
 #include "engine/ReverbEngine.h"
+#include "processor/StateEnvelope.h"
 #include "tests/processor/ValueTextTable.h"
 
 #include <gtest/gtest.h>
@@ -91,14 +92,13 @@ bool clean(const juce::AudioBuffer<float>& b)
     return true;
 }
 
+// The plug-in's XML text in its chunk; the framework's trailer follows the envelope.
 juce::String blobText(const juce::MemoryBlock& component)
 {
-    if (component.getSize() < 9)
+    const auto text = StateEnvelope::unwrap(component);
+    if (!text || text->data + text->numBytes >= static_cast<const char*>(component.getData()) + component.getSize())
         return {};
-    const auto n = juce::ByteOrder::littleEndianInt(static_cast<const char*>(component.getData()) + 4);
-    if (n + 9 > component.getSize())
-        return {};
-    return juce::String::fromUTF8(static_cast<const char*>(component.getData()) + 8, (int)n);
+    return juce::String::fromUTF8(text->data, (int)text->numBytes);
 }
 
 juce::String stateXml(const float (&values)[17], const juce::String& name)
@@ -528,14 +528,7 @@ TEST(Host, HostileStatesReturnAndThePluginKeepsWorking)
         juce::MemoryBlock text;
         ASSERT_TRUE(file.loadFileAsData(text));
 
-        juce::MemoryBlock blob;
-        {
-            juce::MemoryOutputStream out(blob, false);
-            out.write("VC2!", 4);
-            out.writeInt((int)text.getSize());
-            out.write(text.getData(), text.getSize());
-            out.writeByte(0);
-        }
+        const auto blob = StateEnvelope::wrap(text.getData(), text.getSize());
 
         std::atomic<bool> returned{false};
         std::thread watchdog(

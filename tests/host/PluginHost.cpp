@@ -1,5 +1,7 @@
 #include "PluginHost.h"
 
+#include "processor/StateEnvelope.h"
+
 namespace quillmere_host
 {
 juce::File builtBundle()
@@ -77,13 +79,6 @@ void setComponentState(juce::AudioPluginInstance& plugin, const juce::MemoryBloc
 
 juce::MemoryBlock blobFromXmlText(const juce::String& xmlText)
 {
-    juce::MemoryBlock blob;
-    juce::MemoryOutputStream out(blob, false);
-    out.write("VC2!", 4);
-    out.writeInt((int)xmlText.getNumBytesAsUTF8());
-    out.write(xmlText.toRawUTF8(), xmlText.getNumBytesAsUTF8());
-    out.writeByte(0);
-    out.flush();
-    return blob;
+    return StateEnvelope::wrap(xmlText);
 }
 } // namespace quillmere_host

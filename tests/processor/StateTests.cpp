@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include "processor/StateEnvelope.h"
+
 namespace
 {
 std::uint32_t lengthField(const juce::MemoryBlock& blob)
@@ -256,16 +258,7 @@ TEST_F(ProcessorTest, BadStateDataChangesNothing)
     for (const char* text :
          {"<Quillmere><PARAM id=\"Wet\" value=\"0.5\"/>\xf0", "<Quillmere>\xe2\x28</Quillmere>",
           "<Quillmere><PresetName>\xc3</PresetName></Quillmere>", "<Quillmere>\xff</Quillmere>"})
-    {
-        juce::MemoryBlock blob;
-        juce::MemoryOutputStream out(blob, false);
-        out.write("VC2!", 4);
-        out.writeInt((int)std::strlen(text));
-        out.write(text, std::strlen(text));
-        out.writeByte(0);
-        out.flush();
-        bad.push_back(blob);
-    }
+        bad.push_back(StateEnvelope::wrap(text, std::strlen(text)));
     {
         auto wrongMagic = valid;
         static_cast<char*>(wrongMagic.getData())[0] = 'X';

@@ -2,6 +2,7 @@
 
 #include "engine/ReverbEngine.h"
 #include "processor/PluginSettings.h"
+#include "processor/StateEnvelope.h"
 
 #include <cstdlib>
 #include <stdexcept>
@@ -94,21 +95,13 @@ juce::MemoryBlock stateOf(TolvarReverbAudioProcessor& p)
 
 juce::String xmlTextOf(const juce::MemoryBlock& blob)
 {
-    if (blob.getSize() < 9)
-        return {};
-    return juce::String::fromUTF8(static_cast<const char*>(blob.getData()) + 8, (int)blob.getSize() - 9);
+    const auto text = StateEnvelope::unwrap(blob);
+    return text ? juce::String::fromUTF8(text->data, (int)text->numBytes) : juce::String();
 }
 
 juce::MemoryBlock makeBlob(const juce::String& xmlText)
 {
-    juce::MemoryBlock blob;
-    juce::MemoryOutputStream out(blob, false);
-    out.write("VC2!", 4);
-    out.writeInt((int)xmlText.getNumBytesAsUTF8());
-    out.write(xmlText.toRawUTF8(), xmlText.getNumBytesAsUTF8());
-    out.writeByte(0);
-    out.flush();
-    return blob;
+    return StateEnvelope::wrap(xmlText);
 }
 
 juce::String stateText(const std::vector<std::pair<int, float>>& values, const juce::String& presetName,
