@@ -509,14 +509,17 @@ TEST(Host, CreatedAndDestroyedManyTimes)
     }
 }
 
-// Every hostile preset text the fuzzing found, as a project's state through the VST3 layer: the restore
-// returns (a watchdog ends the run if one never does), and the plug-in then still processes cleanly,
-// saves, and recalls all seventeen parameters.
+// Every hostile input the fuzzing found, as a project's state through the VST3 layer (the state
+// findings as they are, the preset findings in the envelope): the restore returns (a watchdog ends the
+// run if one never does), and the plug-in then still processes cleanly, saves, and recalls all
+// seventeen parameters.
 TEST(Host, HostileStatesReturnAndThePluginKeepsWorking)
 {
-    const auto findings = juce::File(QUILLMERE_FUZZ_FINDINGS).getChildFile("preset");
-    const auto files = findings.findChildFiles(juce::File::findFiles, false, "*.xml");
-    ASSERT_FALSE(files.isEmpty()) << findings.getFullPathName();
+    const juce::File findings(QUILLMERE_FUZZ_FINDINGS);
+    juce::Array<juce::File> files;
+    for (const auto* kind : {"state", "preset"})
+        files.addArray(findings.getChildFile(kind).findChildFiles(juce::File::findFiles, false));
+    ASSERT_GT(files.size(), 10) << findings.getFullPathName();
 
     auto plugin = loadPlugin();
     ASSERT_NE(plugin, nullptr);
@@ -524,11 +527,12 @@ TEST(Host, HostileStatesReturnAndThePluginKeepsWorking)
 
     for (const auto& file : files)
     {
-        SCOPED_TRACE(file.getFileName());
-        juce::MemoryBlock text;
-        ASSERT_TRUE(file.loadFileAsData(text));
-
-        const auto blob = StateEnvelope::wrap(text.getData(), text.getSize());
+        SCOPED_TRACE(file.getFullPathName());
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE(file.loadFileAsData(bytes));
+        const auto blob = file.getParentDirectory().getFileName() == "state"
+                              ? bytes
+                              : StateEnvelope::wrap(bytes.getData(), bytes.getSize());
 
         std::atomic<bool> returned{false};
         std::thread watchdog(
@@ -538,7 +542,7 @@ TEST(Host, HostileStatesReturnAndThePluginKeepsWorking)
                     std::this_thread::sleep_for(std::chrono::milliseconds(100));
                 if (!returned)
                 {
-                    std::fprintf(stderr, "restoring %s never returned\n", file.getFileName().toRawUTF8());
+                    std::fprintf(stderr, "restoring %s never returned\n", file.getFullPathName().toRawUTF8());
                     std::_Exit(1);
                 }
             });
