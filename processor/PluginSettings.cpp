@@ -1,5 +1,8 @@
 #include "processor/PluginSettings.h"
 
+#include "processor/SafeFileAccess.h"
+#include "processor/SettingsJson.h"
+
 PluginSettings pluginSettings;
 
 namespace
@@ -17,35 +20,6 @@ juce::String makerFolder()
 juce::File settingsFile()
 {
     return juce::File(getPluginDataFolder() + juce::File::getSeparatorString() + "Settings.json");
-}
-
-constexpr juce::int64 maximumSettingsFileBytes = 1 << 16;
-
-bool isSafeJsonText(const char* text, int length)
-{
-    if (!juce::CharPointer_UTF8::isValidString(text, length))
-        return false;
-
-    int depth = 0;
-    bool inString = false;
-    for (int i = 0; i < length && text[i] != 0; ++i)
-    {
-        const char c = text[i];
-        if (inString)
-        {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-        }
-        else if (c == '"')
-            inString = true;
-        else if ((c == '[' || c == '{') && ++depth > 64)
-            return false;
-        else if (c == ']' || c == '}')
-            --depth;
-    }
-    return true;
 }
 
 void createFolderIfNothingThere(const juce::String& path)
@@ -74,28 +48,21 @@ void PluginSettings::load()
 {
     ensureDataFolders();
 
-    if (!settingsFile().existsAsFile())
+    const auto file = settingsFile();
+    if (!file.existsAsFile())
     {
         save();
         return;
     }
 
-    ensureDataFolders();
-
-    // The framework's JSON parser steps past the end of text that is not valid UTF-8 and recurses once
-    // per nesting level: leave alone what it cannot take safely (a real file is some 30 bytes).
-    if (settingsFile().getSize() > maximumSettingsFileBytes)
+    // Only a regular file, and only what fits the bound: a pipe or a device there must not stall or
+    // flood the host. The bytes read are the bytes parsed.
+    const auto bytes = readRegularFile(file, maximumSettingsFileBytes);
+    if (!bytes)
         return;
 
-    juce::MemoryBlock bytes;
-    if (!settingsFile().loadFileAsData(bytes) ||
-        !isSafeJsonText(static_cast<const char*>(bytes.getData()), (int)bytes.getSize()))
-        return;
-
-    const juce::var parsed = juce::JSON::parse(settingsFile());
-
-    if (parsed.isObject() && parsed.hasProperty("PluginWidth"))
-        pluginSettings.pluginWidth = (int)parsed["PluginWidth"];
+    if (const auto width = parsePluginWidth(bytes->getData(), bytes->getSize()))
+        pluginSettings.pluginWidth = *width;
 }
 
 void PluginSettings::save()
@@ -103,8 +70,10 @@ void PluginSettings::save()
     juce::DynamicObject::Ptr object(new juce::DynamicObject());
     object->setProperty("PluginWidth", juce::var(pluginSettings.pluginWidth));
 
-    const juce::String text = juce::JSON::toString(juce::var(object.get()), false, 15);
+    const auto text = juce::JSON::toString(juce::var(object.get()), false, 15)
+                          .replace("\r\n", "\n")
+                          .replace("\n", "\r\n");
 
     ensureDataFolders();
-    settingsFile().replaceWithText(text, false, false, "\r\n");
+    replaceFileContent(settingsFile(), text.toRawUTF8(), text.getNumBytesAsUTF8());
 }

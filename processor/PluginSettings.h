@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstddef>
+
 // Process-wide settings shared by every instance; message thread only.
 struct PluginSettings
 {
@@ -14,6 +16,10 @@ struct PluginSettings
 };
 
 extern PluginSettings pluginSettings;
+
+// A settings file larger than this is left alone: far more than any we write (some 30 bytes), little
+// enough to read into memory.
+constexpr size_t maximumSettingsFileBytes = 4 << 20;
 
 // Path of <user application data>/Orrindale/Quillmere, built anew on every call.
 juce::String getPluginDataFolder();

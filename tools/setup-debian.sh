@@ -12,6 +12,7 @@ packages=(
     libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev libgl-dev
     libcurl4-gnutls-dev libgtk-3-dev libwebkit2gtk-4.0-dev
     libpng-dev libjpeg-dev zlib1g-dev libexpat1-dev
+    nlohmann-json3-dev
     xvfb xauth
 )
 
