@@ -456,8 +456,8 @@ void TolvarReverbAudioProcessorEditor::savePresetFromDialog(const std::string& t
         const auto name = juce::String::fromUTF8(text.data(), int(text.size()));
 
         // A name that is empty, leads out of the Presets folder or that the file
-        // system refuses is not taken: the dialog stays open for another name.
-        if (!isSafePresetName(name))
+        // system refuses or alters is not taken: the dialog stays open for another name.
+        if (!isSavablePresetName(name))
         {
             auto& box = inputDialog.getTextBox();
             box.grabKeyboardFocus();
@@ -470,10 +470,9 @@ void TolvarReverbAudioProcessorEditor::savePresetFromDialog(const std::string& t
         juce::MemoryBlock state;
         audioProcessor.getStateInformation(state);
 
-        const auto file = getPresetFile(name);
-        file.create();
+        // Written whole or not at all: a failed write keeps an existing preset of that name.
         if (const auto stateText = StateEnvelope::unwrap(state))
-            file.replaceWithData(stateText->data, stateText->numBytes);
+            savePresetFile(name, stateText->data, stateText->numBytes);
 
         refreshPresetLabel();
     }

@@ -8,8 +8,10 @@ juce::StringArray getPresetNames()
     juce::StringArray names;
     const auto files =
         getPresetsFolder().findChildFiles(juce::File::findFiles, false, "*", juce::File::FollowSymlinks::yes);
+    // What could not be loaded (a pipe, a device, a file over the size bound) is not offered.
     for (const auto& file : files)
-        names.add(file.getFileNameWithoutExtension());
+        if (isListablePresetFile(file))
+            names.add(file.getFileNameWithoutExtension());
 
     names.sort(true);
     return names;

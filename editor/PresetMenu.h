@@ -15,7 +15,8 @@ enum PresetMenuItem
 };
 
 // Names of all files directly inside the Presets folder, whatever their extension,
-// without it, sorted ignoring case. Built anew at every call.
+// without it, sorted ignoring case. Built anew at every call. Files that could not be
+// read as a preset (not regular, over the size bound, unreadable) are left out.
 juce::StringArray getPresetNames();
 
 // "Save Preset", "Delete Preset", a separator and one item per name.

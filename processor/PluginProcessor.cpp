@@ -16,9 +16,6 @@ namespace
 {
 constexpr std::uint32_t stereoBit = 1u << stereoIndex;
 
-// Real presets are a few kilobytes; anything far larger is not one of ours.
-constexpr juce::int64 maximumPresetFileBytes = 1 << 20;
-
 float sanitisedNormalisedValue(float value)
 {
     if (!(value >= 0.0f)) // also catches NaN
@@ -411,21 +408,13 @@ void TolvarReverbAudioProcessor::setStateInformation(const void* data, int sizeI
 
 void TolvarReverbAudioProcessor::loadPreset(const juce::String& name)
 {
-    const auto file = getPresetFile(name);
-
-    if (file == juce::File() || !file.existsAsFile())
+    // No such regular file, one over the size bound or an unreadable one: nothing changes, not even
+    // the name. An empty file holds no state either.
+    const auto bytes = readPresetFile(name);
+    if (!bytes || bytes->getSize() == 0)
         return;
 
-    // An empty file holds no state (and this keeps pipes and devices from being read).
-    const auto size = file.getSize();
-    if (size <= 0 || size > maximumPresetFileBytes)
-        return;
-
-    juce::MemoryBlock text;
-    if (!file.loadFileAsData(text))
-        return;
-
-    const auto blob = StateEnvelope::wrap(text.getData(), text.getSize());
+    const auto blob = StateEnvelope::wrap(bytes->getData(), bytes->getSize());
     setStateInformation(blob.getData(), (int)blob.getSize());
 }
 

@@ -1,6 +1,9 @@
 #include "processor/PresetFiles.h"
 
 #include "processor/PluginSettings.h"
+#include "processor/SafeFileAccess.h"
+
+#include <algorithm>
 
 juce::File getPresetsFolder()
 {
@@ -11,10 +14,21 @@ namespace
 {
 // Longest file name most file systems take, in UTF-8 bytes.
 constexpr size_t maximumFileNameBytes = 255;
+// The temporary file a save writes first: ".Quillmere-" and eight hex digits, then ".tmp".
+constexpr size_t temporaryFileNameBytes = 23;
 
 bool isBlank(juce::juce_wchar c)
 {
     return juce::CharacterFunctions::isWhitespace(c) || c == 0xa0;
+}
+
+bool isPathSeparator(juce::juce_wchar c)
+{
+#if JUCE_WINDOWS
+    return c == '/' || c == '\\' || c == ':';
+#else
+    return c == '/';
+#endif
 }
 
 #if JUCE_WINDOWS
@@ -30,15 +44,44 @@ bool isReservedDeviceName(const juce::String& name)
     return base.length() == 4 && (base.startsWith("COM") || base.startsWith("LPT")) &&
            juce::CharacterFunctions::isDigit(base[3]);
 }
+
+// Paths longer than this fail in the C library's file calls unless long paths are enabled.
+constexpr int maximumPathLength = 259;
+
+int utf16Length(const juce::String& text)
+{
+    return (int)(juce::CharPointer_UTF16::getBytesRequiredFor(text.getCharPointer()) / 2);
+}
+
+bool fitsPathLength(const juce::String& name)
+{
+    const auto folderLength = utf16Length(getPresetsFolder().getFullPathName());
+    const auto nameLength = std::max(utf16Length(name + ".xml"), (int)temporaryFileNameBytes);
+    return folderLength + 1 + nameLength <= maximumPathLength;
+}
 #endif
 } // namespace
 
-bool isSafePresetName(const juce::String& name)
+bool isPresetNameInsideFolder(const juce::String& name)
 {
-    if (name.trim().isEmpty() || name == "." || name == "..")
+    if (name.isEmpty() || name == "." || name == "..")
         return false;
 
-    if (name.getNumBytesAsUTF8() + 4 > maximumFileNameBytes)
+    for (auto p = name.getCharPointer(); !p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+        if (c < 0x20 || c == 0x7f || isPathSeparator(c))
+            return false;
+    }
+    return true;
+}
+
+bool isSavablePresetName(const juce::String& name)
+{
+    if (!isPresetNameInsideFolder(name) || name.trim().isEmpty())
+        return false;
+
+    if (std::max(name.getNumBytesAsUTF8() + 4, temporaryFileNameBytes) > maximumFileNameBytes)
         return false;
 
     const auto first = name[0];
@@ -48,21 +91,12 @@ bool isSafePresetName(const juce::String& name)
     if (first == '.' || isBlank(first) || last == '.' || isBlank(last))
         return false;
 
-    for (auto p = name.getCharPointer(); !p.isEmpty(); ++p)
-    {
-        const auto c = *p;
-
-        if (c < 0x20 || c == 0x7f || c == '/' || c == '\\')
-            return false;
+    // A backslash is a separator on Windows: a preset saved with one could not travel there.
+    if (name.containsChar('\\'))
+        return false;
 
 #if JUCE_WINDOWS
-        if (juce::String(":*?\"<>|").containsChar(c))
-            return false;
-#endif
-    }
-
-#if JUCE_WINDOWS
-    if (isReservedDeviceName(name))
+    if (name.containsAnyOf(":*?\"<>|") || isReservedDeviceName(name) || !fitsPathLength(name))
         return false;
 #endif
 
@@ -71,7 +105,7 @@ bool isSafePresetName(const juce::String& name)
 
 juce::File getPresetFile(const juce::String& name)
 {
-    if (!isSafePresetName(name))
+    if (!isPresetNameInsideFolder(name))
         return {};
 
     const auto folder = getPresetsFolder();
@@ -82,4 +116,31 @@ juce::File getPresetFile(const juce::String& name)
         return {};
 
     return file;
+}
+
+bool isListablePresetFile(const juce::File& file)
+{
+    return isPresetNameInsideFolder(file.getFileNameWithoutExtension()) &&
+           isReadableRegularFile(file, maximumPresetFileBytes);
+}
+
+std::optional<juce::MemoryBlock> readPresetFile(const juce::String& name)
+{
+    const auto file = getPresetFile(name);
+    if (file == juce::File())
+        return std::nullopt;
+
+    return readRegularFile(file, maximumPresetFileBytes);
+}
+
+bool savePresetFile(const juce::String& name, const void* data, size_t size)
+{
+    if (!isSavablePresetName(name))
+        return false;
+
+    const auto folder = getPresetsFolder();
+    if (!folder.exists())
+        folder.createDirectory();
+
+    return replaceFileContent(getPresetFile(name), data, size);
 }

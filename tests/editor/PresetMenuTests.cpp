@@ -3,6 +3,11 @@
 #include "editor/PresetMenu.h"
 #include "processor/Parameters.h"
 #include "processor/PluginSettings.h"
+#include "processor/PresetFiles.h"
+#include "tests/processor/FileSizeLimit.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace windowtest;
 using Access = EditorTestAccess;
@@ -43,6 +48,29 @@ void choose(TolvarReverbAudioProcessorEditor& e, const juce::String& item)
 juce::String labelText(TolvarReverbAudioProcessorEditor& e)
 {
     return Access::presetLabel(e).getText();
+}
+
+// A valid preset file of exactly the given size: blanks before the root's end tag.
+juce::String presetXmlOfSize(const juce::String& presetName, float dry, size_t bytes)
+{
+    const auto text = presetXml(presetName, dry);
+    const auto padding = (int)(bytes - text.getNumBytesAsUTF8());
+    return text.replace("</Quillmere>", juce::String::repeatedString(" ", padding) + "</Quillmere>");
+}
+
+// Types a name into the Save Preset dialog and presses "Save".
+void saveAs(TolvarReverbAudioProcessorEditor& e, const juce::String& name)
+{
+    choose(e, "Save Preset");
+    Access::inputDialog(e).getTextBox().setText(name, false);
+    Mouse(e).clickCentre(*Access::inputDialog(e).getButton(0));
+}
+
+juce::MemoryBlock contentOf(const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData(bytes);
+    return bytes;
 }
 } // namespace
 
@@ -332,4 +360,123 @@ TEST(PresetMenu, ClosingTheEditorWithTheMenuOpenLetsItsResultDoNothing)
         EXPECT_EQ(open.processor->getProgramName(0), "Cave") << item;
         EXPECT_TRUE(presetsFolder().getChildFile("Cave.xml").existsAsFile()) << item;
     }
+}
+
+// Whatever the menu lists loads, by the menu and by the arrows, under any name the file system takes;
+// files that could not be read as a preset are not listed, and nothing outside the folder is read.
+TEST(PresetMenu, EveryListedPresetLoadsByMenuAndByArrows)
+{
+    clearPresets();
+    const char* listed[] = {".Dotted", "At bound", "back\\slash", "Ends with dot.", "Trailing "};
+    const float dry[] = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f};
+    for (int i = 0; i < 5; ++i)
+        writePresetFile(juce::String(listed[i]) + ".xml",
+                        i == 1 ? presetXmlOfSize(listed[i], dry[i], maximumPresetFileBytes)
+                               : presetXml(listed[i], dry[i]));
+
+    writePresetFile("Over bound.xml", presetXmlOfSize("Over bound", 0.9f, maximumPresetFileBytes + 1));
+    ASSERT_EQ(mkfifo(presetsFolder().getChildFile("Pipe.xml").getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_EQ(symlink("/dev/zero", presetsFolder().getChildFile("Zero.xml").getFullPathName().toRawUTF8()), 0);
+    const auto outside = juce::File(getPluginDataFolder()).getChildFile("Outside.xml");
+    ASSERT_TRUE(outside.replaceWithText(presetXml("Outside", 0.9f)));
+
+    OpenEditor open;
+    auto& e = *open.editor;
+    auto& p = *open.processor;
+    juce::StringArray expectedMenu("Save Preset", "Delete Preset");
+    for (auto* name : listed)
+        expectedMenu.add(name);
+    EXPECT_EQ(openPresetMenu(e), expectedMenu);
+    dismissMenus();
+
+    for (int i = 0; i < 5; ++i)
+    {
+        p.changeProgramName(0, "-----");
+        choose(e, listed[i]);
+        EXPECT_EQ(p.getProgramName(0), listed[i]);
+        EXPECT_NEAR(p.getParameterValue(0), dry[i], 1e-4f) << listed[i];
+    }
+
+    // From a name that leads out of the folder the arrows start at the first entry and never
+    // reach the file it names.
+    Mouse mouse(e);
+    p.changeProgramName(0, "../Outside");
+    for (int i = 0; i < 6; ++i)
+    {
+        mouse.clickCentre(Access::nextButton(e));
+        EXPECT_EQ(p.getProgramName(0), listed[i % 5]);
+        EXPECT_NEAR(p.getParameterValue(0), dry[i % 5], 1e-4f) << listed[i % 5];
+    }
+    p.changeProgramName(0, "../Outside");
+    for (int i : {0, 4, 3, 2, 1, 0})
+    {
+        mouse.clickCentre(Access::previousButton(e));
+        EXPECT_EQ(p.getProgramName(0), listed[i]);
+    }
+}
+
+// A name the dialog takes is saved whole; one too long for the file system is refused there.
+TEST(PresetMenu, SavedNamesAreWrittenWholeOrRefused)
+{
+    clearPresets();
+    OpenEditor open;
+    auto& e = *open.editor;
+    auto& p = *open.processor;
+
+    // "<name>.xml" takes 255 bytes, the most a file name holds, with one- and three-byte characters.
+    const auto ascii = juce::String::repeatedString("n", 251);
+    const auto wide = juce::String::repeatedString(juce::String::fromUTF8("混"), 83) + "ab";
+    for (const auto& name : {ascii, wide})
+    {
+        ASSERT_EQ(name.getNumBytesAsUTF8(), 251u);
+        p.parameters.getParameter("Decay")->setValueNotifyingHost(0.6f);
+        saveAs(e, name);
+        EXPECT_FALSE(Access::overlay(e).isVisible());
+        const auto file = presetsFolder().getChildFile(name + ".xml");
+        ASSERT_TRUE(file.existsAsFile());
+        EXPECT_TRUE(file.loadFileAsString().endsWith("</Quillmere>"));
+
+        p.parameters.getParameter("Decay")->setValueNotifyingHost(0.1f);
+        p.changeProgramName(0, "-----");
+        p.loadPreset(name);
+        EXPECT_EQ(p.getProgramName(0), name);
+        EXPECT_NEAR(p.getParameterValue(2), 0.6f, 1e-4f);
+    }
+
+    // One byte more: the dialog stays open, nothing is written and the name is kept.
+    saveAs(e, ascii + "n");
+    EXPECT_TRUE(Access::overlay(e).isVisible());
+    EXPECT_EQ(p.getProgramName(0), wide);
+    EXPECT_EQ(getPresetNames().size(), 2);
+    Mouse(e).clickCentre(*Access::inputDialog(e).getButton(1));
+}
+
+// When the disk fills up during a save, the preset it was replacing stays as it was.
+TEST(PresetMenu, FailedSaveKeepsTheExistingPreset)
+{
+    clearPresets();
+    writePresetFile("Keep.xml", presetXml("Keep", 0.3f));
+    const auto keep = presetsFolder().getChildFile("Keep.xml");
+    const auto before = contentOf(keep);
+    OpenEditor open;
+    auto& e = *open.editor;
+
+    {
+        FileSizeLimit limit(100); // a state is some 1300 bytes
+        ASSERT_TRUE(limit.isActive());
+        saveAs(e, "Keep");
+        saveAs(e, "Fresh");
+    }
+    EXPECT_EQ(contentOf(keep), before);
+    EXPECT_FALSE(presetsFolder().getChildFile("Fresh.xml").exists()) << "no empty preset";
+    const auto files = presetsFolder().findChildFiles(juce::File::findFilesAndDirectories, false, "*");
+    ASSERT_EQ(files.size(), 1) << "no temporary file left";
+
+    // The name changes all the same; with room again the save goes through.
+    EXPECT_EQ(open.processor->getProgramName(0), "Fresh");
+    saveAs(e, "Keep");
+    EXPECT_NE(contentOf(keep), before);
+    open.processor->changeProgramName(0, "-----");
+    open.processor->loadPreset("Keep");
+    EXPECT_EQ(open.processor->getProgramName(0), "Keep");
 }

@@ -104,29 +104,71 @@ TEST_F(ProcessorTest, UnusablePresetFilesChangeNothing)
     EXPECT_FALSE(isSilent(tail)) << "no clearing either";
 }
 
-TEST(PresetNames, UnsafeNamesAreRefused)
+// Loading and deleting take every name that stays inside the Presets folder; saving refuses more.
+TEST(PresetNames, LoadingRefusesOnlyWhatLeavesTheFolderSavingIsStricter)
 {
     TemporaryHome home;
-    const char* unsafe[] = {"",       " ",      "\t",          "..",        ".",         "../Settings",
-                            "a/b",    "a\\b",   "/etc/passwd", "..\\x",     "x/..",      " lead",
-                            "trail ", "trail.", ".hidden",     "tab\there", "new\nline", "bell\x07"};
-    for (auto* name : unsafe)
+    struct Case
     {
-        EXPECT_FALSE(isSafePresetName(juce::String::fromUTF8(name))) << name;
-        EXPECT_EQ(getPresetFile(juce::String::fromUTF8(name)), juce::File()) << name;
-    }
-    EXPECT_FALSE(isSafePresetName(juce::String::repeatedString("n", 300)));
+        const char* name;
+        bool insideFolder;
+        bool savable;
+    };
+    const Case cases[] = {
+        // Leading out of the folder, or no name at all.
+        {"", false, false},
+        {".", false, false},
+        {"..", false, false},
+        {"../Settings", false, false},
+        {"a/b", false, false},
+        {"/etc/passwd", false, false},
+        {"x/..", false, false},
+        {"./../Settings", false, false},
+        // Control characters.
+        {"tab\there", false, false},
+        {"new\nline", false, false},
+        {"bell\x07", false, false},
+        {"del\x7f", false, false},
+        // Legal file names inside the folder that a save would not write back as typed.
+        {" ", true, false},
+        {"\xc2\xa0", true, false},
+        {" lead", true, false},
+        {"trail ", true, false},
+        {"trail.", true, false},
+        {".hidden", true, false},
+        {"a\\b", true, false},
+        {"..\\x", true, false},
+        // Ordinary names.
+        {"Basic Reverb", true, true},
+        {"Hall & Plate", true, true},
+        {"a..b", true, true},
+        {"~tilde", true, true},
+        {"-dash", true, true},
+        {"100%", true, true},
+        {"Ünïcödé 混响", true, true},
+    };
 
-    const char* safe[] = {"Basic Reverb", "Hall & Plate", "a..b", "~tilde", "-dash", "100%", "Ünïcödé 混响"};
-    for (auto* name : safe)
+    for (const auto& c : cases)
     {
-        const auto text = juce::String::fromUTF8(name);
-        EXPECT_TRUE(isSafePresetName(text)) << name;
-        const auto file = getPresetFile(text);
-        EXPECT_EQ(file.getParentDirectory(), home.presetsFolder()) << name;
-        EXPECT_EQ(file.getFileName(), text + ".xml") << name;
+        const auto name = juce::String::fromUTF8(c.name);
+        EXPECT_EQ(isPresetNameInsideFolder(name), c.insideFolder) << c.name;
+        EXPECT_EQ(isSavablePresetName(name), c.savable) << c.name;
+
+        const auto file = getPresetFile(name);
+        if (c.insideFolder)
+        {
+            EXPECT_EQ(file.getParentDirectory(), home.presetsFolder()) << c.name;
+            EXPECT_EQ(file.getFileName(), name + ".xml") << c.name;
+        }
+        else
+            EXPECT_EQ(file, juce::File()) << c.name;
     }
     EXPECT_EQ(getPresetsFolder(), home.presetsFolder());
+
+    // "<name>.xml" must fit the 255 bytes of a file name: 251 bytes save, 252 do not.
+    EXPECT_TRUE(isSavablePresetName(juce::String::repeatedString("n", 251)));
+    EXPECT_FALSE(isSavablePresetName(juce::String::repeatedString("n", 252)));
+    EXPECT_TRUE(isPresetNameInsideFolder(juce::String::repeatedString("n", 300)));
 }
 
 TEST_F(ProcessorTest, PresetNamesNeverReachOutsideThePresetsFolder)
