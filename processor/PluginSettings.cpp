@@ -65,14 +65,17 @@ void PluginSettings::load()
         pluginSettings.pluginWidth = *width;
 }
 
-void PluginSettings::save()
+juce::String settingsFileText(int width)
 {
     juce::DynamicObject::Ptr object(new juce::DynamicObject());
-    object->setProperty("PluginWidth", juce::var(pluginSettings.pluginWidth));
+    object->setProperty("PluginWidth", juce::var(width));
 
-    const auto text = juce::JSON::toString(juce::var(object.get()), false, 15)
-                          .replace("\r\n", "\n")
-                          .replace("\n", "\r\n");
+    return juce::JSON::toString(juce::var(object.get()), false, 15).replace("\r\n", "\n").replace("\n", "\r\n");
+}
+
+void PluginSettings::save()
+{
+    const auto text = settingsFileText(pluginSettings.pluginWidth);
 
     ensureDataFolders();
     replaceFileContent(settingsFile(), text.toRawUTF8(), text.getNumBytesAsUTF8());

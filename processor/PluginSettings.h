@@ -17,6 +17,10 @@ struct PluginSettings
 
 extern PluginSettings pluginSettings;
 
+// The settings file's text for a width: the framework's multi-line JSON of {"PluginWidth": width},
+// lines ended by CR LF, no line break after the closing brace.
+juce::String settingsFileText(int width);
+
 // A settings file larger than this is left alone: far more than any we write (some 30 bytes), little
 // enough to read into memory.
 constexpr size_t maximumSettingsFileBytes = 4 << 20;

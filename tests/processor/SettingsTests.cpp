@@ -157,6 +157,17 @@ TEST(SettingsJson, WidthFromText)
     EXPECT_EQ(parsePluginWidth(nullptr, 0), keep);
 }
 
+// What save writes reads back as the same width.
+TEST(SettingsJson, WrittenTextReadsBack)
+{
+    EXPECT_EQ(settingsFileText(1062), "{\r\n  \"PluginWidth\": 1062\r\n}");
+    for (int width : {-1, 0, 5, 800, 1062, 4000, 1000000})
+    {
+        const auto text = settingsFileText(width);
+        EXPECT_EQ(parsePluginWidth(text.toRawUTF8(), text.getNumBytesAsUTF8()), width) << text;
+    }
+}
+
 TEST_F(ProcessorTest, LargeSettingsFilesAreReadUpToTheMemoryBound)
 {
     home.dataFolder().createDirectory();
