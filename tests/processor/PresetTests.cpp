@@ -3,6 +3,7 @@
 #include "processor/PluginSettings.h"
 #include "processor/PresetFiles.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 TEST_F(ProcessorTest, BasicReverbLoadsAtConstruction)
@@ -169,6 +170,45 @@ TEST(PresetNames, LoadingRefusesOnlyWhatLeavesTheFolderSavingIsStricter)
     EXPECT_TRUE(isSavablePresetName(juce::String::repeatedString("n", 251)));
     EXPECT_FALSE(isSavablePresetName(juce::String::repeatedString("n", 252)));
     EXPECT_TRUE(isPresetNameInsideFolder(juce::String::repeatedString("n", 300)));
+}
+
+// Any name the file system takes loads; size is the only other limit, and it is exact.
+TEST_F(ProcessorTest, PresetsLoadUnderAnyFileSystemName)
+{
+    auto p = makeProcessor();
+    const char* names[] = {".Dotted", "Trailing ", "Ends with dot.", "back\\slash", "..x", "x.."};
+    float wet = 0.1f;
+    for (auto* name : names)
+    {
+        home.writePreset(name, stateText({{wetIndex, wet}}, name));
+        p->loadPreset(name);
+        EXPECT_EQ(p->getProgramName(0), name) << name;
+        EXPECT_FLOAT_EQ(p->getParameterValue(wetIndex), wet) << name;
+        wet += 0.1f;
+    }
+
+    auto ofSize = [](const juce::String& name, size_t bytes)
+    {
+        const auto text = stateText({{wetIndex, 0.95f}}, name);
+        const auto padding = (int)(bytes - text.getNumBytesAsUTF8());
+        return text.replace("<PresetName>", juce::String::repeatedString(" ", padding) + "<PresetName>");
+    };
+    home.writePreset("At bound", ofSize("At bound", maximumPresetFileBytes));
+    home.writePreset("Over bound", ofSize("Over bound", maximumPresetFileBytes + 1));
+    ASSERT_EQ(home.presetsFolder().getChildFile("Over bound.xml").getSize(), (juce::int64)maximumPresetFileBytes + 1);
+
+    p->loadPreset("Over bound");
+    EXPECT_EQ(p->getProgramName(0), "x..");
+    p->loadPreset("At bound");
+    EXPECT_EQ(p->getProgramName(0), "At bound");
+    EXPECT_FLOAT_EQ(p->getParameterValue(wetIndex), 0.95f);
+
+    // Neither waits on a pipe nor reads a device.
+    ASSERT_EQ(mkfifo(home.presetsFolder().getChildFile("Pipe.xml").getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_EQ(symlink("/dev/zero", home.presetsFolder().getChildFile("Zero.xml").getFullPathName().toRawUTF8()), 0);
+    p->loadPreset("Pipe");
+    p->loadPreset("Zero");
+    EXPECT_EQ(p->getProgramName(0), "At bound");
 }
 
 TEST_F(ProcessorTest, PresetNamesNeverReachOutsideThePresetsFolder)
