@@ -117,7 +117,7 @@ struct ButtonCase
     const char* name;
     bool enabled;
     juce::Button::ButtonState state;
-    juce::Colour expected; // derived from themeDeepTeal by the documented steps
+    juce::Colour expected; // themeDeepTeal at 0.9 saturation, then dimmed or contrasted for the state
 };
 
 TEST_F(ButtonBackground, ColourFollowsEnabledHighlightAndDown)
