@@ -25,12 +25,6 @@ struct HolderProcessor : juce::AudioProcessor
     void getStateInformation(juce::MemoryBlock&) override {}
     void setStateInformation(const void*, int) override {}
 };
-
-// Until the real mapping is in place every quantity maps to 0; the texts cannot be checked then.
-bool mappingAvailable()
-{
-    return mapParameterValue(0.0, 0) == -30.0;
-}
 } // namespace
 
 TEST(Parameters, IdsAndNamesInIndexOrder)
@@ -89,8 +83,6 @@ TEST(Parameters, LayoutBuildsSeventeenNormalisedFloatsWithTheListenerAttached)
 
 TEST(Parameters, ValueTextsAtTheTableValues)
 {
-    REQUIRE_ENGINE();
-
     for (int i = 0; i < 17; ++i)
         for (int k = 0; k < 7; ++k)
             EXPECT_EQ(parameterValueToText(valueTextColumns[k], 32, i),
@@ -100,8 +92,6 @@ TEST(Parameters, ValueTextsAtTheTableValues)
 
 TEST(Parameters, ValueTextsAreNeverShortenedAndOddIndicesGiveZero)
 {
-    REQUIRE_ENGINE();
-
     EXPECT_EQ(parameterValueToText(0.5f, 1, 2), "1.89 sec");
     EXPECT_EQ(parameterValueToText(0.0f, 0, 16), "Disabled");
     EXPECT_EQ(parameterValueToText(0.5f, 32, 17), "0.00");
@@ -110,8 +100,6 @@ TEST(Parameters, ValueTextsAreNeverShortenedAndOddIndicesGiveZero)
 
 TEST(Parameters, ParametersUseTheValueTextFunction)
 {
-    REQUIRE_ENGINE();
-
     TemporaryHome home;
     auto p = makeProcessor();
     auto* wet = p->parameters.getParameter("Wet");

@@ -65,7 +65,6 @@ TEST_F(ProcessorTest, SavedStateTextLoadsAsAPreset)
 // Missing, empty, binary, unreadable and odd preset files leave everything as it was.
 TEST_F(ProcessorTest, UnusablePresetFilesChangeNothing)
 {
-    REQUIRE_ENGINE();
     home.writePreset("Empty", "");
     {
         juce::MemoryBlock binary(4096);

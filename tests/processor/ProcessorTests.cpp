@@ -154,7 +154,6 @@ TEST_F(ProcessorTest, AcceptsOnlyMonoOrStereoInToStereoOut)
 
 TEST_F(ProcessorTest, DefaultsAreSilentAndEveryParameterIsZero)
 {
-    REQUIRE_ENGINE();
     auto p = makeProcessor();
     for (int i = 0; i < 17; ++i)
         EXPECT_EQ(p->getParameterValue(i), 0.0f);
@@ -167,7 +166,6 @@ TEST_F(ProcessorTest, DefaultsAreSilentAndEveryParameterIsZero)
 
 TEST_F(ProcessorTest, DryOnlyPassesAudioThroughUnchanged)
 {
-    REQUIRE_ENGINE();
     for (bool stereo : {false, true})
         for (bool monoInput : {false, true})
         {
@@ -197,7 +195,6 @@ TEST_F(ProcessorTest, DryOnlyPassesAudioThroughUnchanged)
 // sample for sample, for block sizes from 1 to past the slice length and longer than announced.
 TEST_F(ProcessorTest, RoutesChannelsToTheEnginesLikeReferenceEngines)
 {
-    REQUIRE_ENGINE();
     for (bool stereo : {false, true})
         for (bool monoInput : {false, true})
             for (int blockSize : {1, 64, 1000, 1024, 2500, 8192})
@@ -236,7 +233,6 @@ TEST_F(ProcessorTest, RoutesChannelsToTheEnginesLikeReferenceEngines)
 // over a block shows in the output: the processor must match two engines driven block by block.
 TEST_F(ProcessorTest, ShimmerDrawsInTheOrderTheEnginesRunOverLongBlocks)
 {
-    REQUIRE_ENGINE();
     auto shimmerSound = richSound;
     shimmerSound.push_back({shimmerIndex, 1.0f}); // up and down
     for (bool stereo : {true, false})
@@ -272,7 +268,6 @@ TEST_F(ProcessorTest, ShimmerDrawsInTheOrderTheEnginesRunOverLongBlocks)
 
 TEST_F(ProcessorTest, StereoOnMonoInputFeedsBothEnginesTheUntouchedInput)
 {
-    REQUIRE_ENGINE();
     auto p = makeProcessor();
     ASSERT_TRUE(
         p->setBusesLayout(makeLayout(juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo())));
@@ -302,7 +297,6 @@ TEST_F(ProcessorTest, StereoOnMonoInputFeedsBothEnginesTheUntouchedInput)
 
 TEST_F(ProcessorTest, StereoParameterClearsTheTail)
 {
-    REQUIRE_ENGINE();
     auto p = makeProcessor();
     p->prepareToPlay(48000.0, 512);
     applySound(*p, richSound, false);
@@ -324,7 +318,6 @@ TEST_F(ProcessorTest, StereoParameterClearsTheTail)
 
 TEST_F(ProcessorTest, ResetClearsTheTail)
 {
-    REQUIRE_ENGINE();
     auto p = makeProcessor();
     p->prepareToPlay(48000.0, 512);
     applySound(*p, richSound, true);
@@ -342,7 +335,6 @@ TEST_F(ProcessorTest, ResetClearsTheTail)
 // Any host rate, fractional and beyond what the engine's memories hold, keeps the output finite.
 TEST_F(ProcessorTest, SampleRatesFrom8000To384000StaySafe)
 {
-    REQUIRE_ENGINE();
     const double rates[] = {8000.0,   11025.0,  22050.0,  32000.0,  44100.5, 48000.0, 88200.0,     96000.0,
                             176400.0, 192000.0, 352800.0, 384000.0, 0.0,     -1.0,    std::nan("")};
     auto p = makeProcessor();
@@ -368,7 +360,6 @@ TEST_F(ProcessorTest, SampleRatesFrom8000To384000StaySafe)
 
 TEST_F(ProcessorTest, NonFiniteInputDoesNotPoisonTheTail)
 {
-    REQUIRE_ENGINE();
     auto p = makeProcessor();
     p->prepareToPlay(48000.0, 256);
     applySound(*p, richSound, false);
@@ -389,7 +380,6 @@ TEST_F(ProcessorTest, NonFiniteInputDoesNotPoisonTheTail)
 // and the reverb starts again from silence, so the next noise sounds at its normal level.
 TEST_F(ProcessorTest, AbsurdInputLevelsDoNotBlowUpTheTail)
 {
-    REQUIRE_ENGINE();
     for (float level : {1.0e30f, -3.0e7f, 2.0e6f})
     {
         SCOPED_TRACE(level);
@@ -416,7 +406,6 @@ TEST_F(ProcessorTest, AbsurdInputLevelsDoNotBlowUpTheTail)
 // processor: such blocks come out silent.
 TEST_F(ProcessorTest, RunawayOutputIsDropped)
 {
-    REQUIRE_ENGINE();
     auto p = makeProcessor();
     p->prepareToPlay(48000.0, 128);
     applySound(*p, richSound, false);

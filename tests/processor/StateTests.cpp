@@ -130,7 +130,6 @@ TEST_F(ProcessorTest, TagsAreMatchedIgnoringCaseAndWrittenBackCanonically)
 
 TEST_F(ProcessorTest, PartialStateChangesOnlyItsParametersAndStillClears)
 {
-    REQUIRE_ENGINE();
     auto p = makeProcessor();
     startTail(*p);
     setParameter(*p, modulateIndex, 0.3f);
@@ -153,7 +152,6 @@ TEST_F(ProcessorTest, PartialStateChangesOnlyItsParametersAndStillClears)
 
 TEST_F(ProcessorTest, ForeignRootChangesNoParameterButTakesTheNameAndClears)
 {
-    REQUIRE_ENGINE();
     auto p = makeProcessor();
     startTail(*p);
     const auto blob = makeBlob(stateText({{wetIndex, 0.1f}, {decayIndex, 0.1f}}, "Other", "SomethingElse"));
@@ -222,7 +220,6 @@ TEST_F(ProcessorTest, ParameterValuesAreReadAsFiniteNumbers)
 // the values, and the tail rings on), and the state it writes afterwards is still well formed.
 TEST_F(ProcessorTest, BadStateDataChangesNothing)
 {
-    REQUIRE_ENGINE();
     auto p = makeProcessor();
     startTail(*p);
     p->changeProgramName(0, "Kept");
@@ -310,7 +307,6 @@ TEST_F(ProcessorTest, LengthFieldLargerThanTheDataUsesWhatIsThere)
 
 TEST_F(ProcessorTest, HugeAndOddXmlIsSurvived)
 {
-    REQUIRE_ENGINE();
     auto p = makeProcessor();
 
     juce::String huge = "<Quillmere>";

@@ -126,8 +126,3 @@ bool isSilent(const juce::AudioBuffer<float>& buffer)
                 return false;
     return true;
 }
-
-bool engineAvailable()
-{
-    return mapParameterValue(0.0, 0) == -30.0;
-}

@@ -61,10 +61,3 @@ juce::String stateText(const std::vector<std::pair<int, float>>& values, const j
                        const juce::String& rootTag = "Quillmere");
 
 bool isSilent(const juce::AudioBuffer<float>& buffer);
-
-// False while the engine is still an interface placeholder (it maps every value to 0 and makes no sound).
-bool engineAvailable();
-
-#define REQUIRE_ENGINE()                                                                                     \
-    if (!engineAvailable())                                                                                  \
-    GTEST_SKIP() << "engine not built in"
