@@ -7,10 +7,13 @@
 #error "QUILLMERE_WEBSITE must name the maker's web address"
 #endif
 
+// Name, version and maker come from the build (CMakeLists.txt), as the VST3 factory publishes them.
+
 AboutDialog::AboutDialog()
 {
     titleLabel.setFont(openSansLight(24.0f));
-    titleLabel.setText(juce::String("Quillmere") + " " + "1.2.8" + "\nDesigned by " + "Orrindale",
+    titleLabel.setText(juce::String(JucePlugin_Name) + " " + JucePlugin_VersionString + "\nDesigned by " +
+                           JucePlugin_Manufacturer,
                        juce::dontSendNotification);
     titleLabel.setColour(juce::Label::textColourId, juce::Colours::white);
     titleLabel.setJustificationType(juce::Justification::centred);
