@@ -7,6 +7,7 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup-debian.sh --if-needed || exit 1
+source tools/ccache.sh
 
 jobs=$(nproc)
 log=$(mktemp)
@@ -22,7 +23,7 @@ run_ctest() { # build-dir, extra ctest args...
 configure_and_build() { # build-dir, target, cmake args...
     local dir=$1 target=$2; shift 2
     echo "== $(date +%T) building $target in $dir"
-    cmake -S . -B "$dir" -G Ninja "$@" >/dev/null || exit 1
+    cmake -S . -B "$dir" -G Ninja "${compiler_launcher[@]}" "$@" >/dev/null || exit 1
     cmake --build "$dir" -j "$jobs" --target "$target" || exit 1
 }
 
