@@ -173,26 +173,6 @@ TEST_F(Knob, DrawingIgnoresHeightAndFitsIn85)
     EXPECT_GT(short85.getPixelAt(47, 84).getAlpha(), 0);
 }
 
-TEST_F(Knob, HoverBrightensTrackArcRingAndPointer)
-{
-    widget.mouseEnter(looktest::mouseEventFor(widget));
-    ASSERT_TRUE(widget.isHovered);
-
-    const auto hovered = renderAt(0.5);
-    EXPECT_TRUE(drawnIn(onCircle(hovered, arcRadius, 0.5 * pi), themePaleGrey.brighter(0.1f)));
-    EXPECT_TRUE(drawnIn(onCircle(hovered, arcRadius, -0.5 * pi), themeTeal.brighter(0.2f)));
-    EXPECT_TRUE(drawnIn(onCircle(hovered, ringRadius, pi), themeDarkSlate.brighter(0.2f), 200));
-    EXPECT_TRUE(drawnIn(onCircle(hovered, 30.0, 0.0), themeDarkSlate.brighter(0.2f), 200));
-    looktest::saveArtefact(looktest::enlarged(hovered, 4), "knob-value-0.5-hovered");
-
-    widget.mouseExit(looktest::mouseEventFor(widget));
-    ASSERT_FALSE(widget.isHovered);
-    const auto plain = renderAt(0.5);
-    EXPECT_TRUE(drawnIn(onCircle(plain, arcRadius, 0.5 * pi), themePaleGrey));
-    EXPECT_TRUE(drawnIn(onCircle(plain, arcRadius, -0.5 * pi), themeTeal));
-    EXPECT_TRUE(drawnIn(onCircle(plain, ringRadius, pi), themeDarkSlate, 200));
-}
-
 //==============================================================================
 // The pill that Spinner and SpinToggleButton share, at 135 x 45: the rounded
 // rectangle (1, 1, 133, 43) with corner 20 and a text in Open Sans Regular 30,
@@ -324,21 +304,6 @@ TEST_F(SpinnerTest, TextIsTranslucentWhiteAt30UnitsHigh)
     EXPECT_TRUE(found) << "no text pixel in " << expected.toDisplayString(true);
 }
 
-TEST_F(SpinnerTest, HoverBrightensThePill)
-{
-    widget.mouseEnter(looktest::mouseEventFor(widget));
-    ASSERT_TRUE(widget.isHovered);
-    widget.textFunction = shimmerValueText;
-    const auto hovered = renderAt(0.5);
-    expectPill(hovered, themeTeal.brighter(0.2f));
-    expectText(hovered, themeTeal.brighter(0.2f), "DOWN");
-    looktest::saveArtefact(looktest::enlarged(hovered, 3), "spinner-hovered");
-
-    widget.mouseExit(looktest::mouseEventFor(widget));
-    ASSERT_FALSE(widget.isHovered);
-    expectPill(renderAt(0.5), themeTeal);
-}
-
 //==============================================================================
 class SpinToggle : public UnderLookAndFeel<SpinToggleButton>
 {
@@ -369,17 +334,6 @@ TEST_F(SpinToggle, ShowsTheStateWordAsStored)
     looktest::saveArtefact(looktest::enlarged(off, 3), "spin-toggle-off");
 }
 
-TEST_F(SpinToggle, HoverBrightensThePill)
-{
-    widget.mouseEnter(looktest::mouseEventFor(widget));
-    ASSERT_TRUE(widget.isHovered);
-    expectPill(looktest::render(widget), themeTeal.brighter(0.2f));
-
-    widget.mouseExit(looktest::mouseEventFor(widget));
-    ASSERT_FALSE(widget.isHovered);
-    expectPill(looktest::render(widget), themeTeal);
-}
-
 //==============================================================================
 class RoundToggle : public UnderLookAndFeel<RoundToggleButton>
 {
@@ -393,6 +347,8 @@ struct RoundToggleGeometry
 
 TEST_F(RoundToggle, RingAndDiscFromTheWidth)
 {
+    EXPECT_TRUE(widget.getClickingTogglesState());
+
     // 90 x 90: t 6, ring (4, 4, 82, 82) stroked 6 wide (band 1..7 from each
     // edge), disc (13, 13, 64, 64). 120 x 60: t 8, ring (5, 5, 110, 50)
     // (band 1..9), disc (17, 17, 86, 26).
@@ -437,18 +393,6 @@ TEST_F(RoundToggle, RingAndDiscFromTheWidth)
                                    "round-toggle-" + where.replaceCharacter(' ', '-'));
         }
     }
-}
-
-TEST_F(RoundToggle, MouseEnterAndExitTrackHover)
-{
-    widget.setSize(90, 90);
-    widget.mouseEnter(looktest::mouseEventFor(widget));
-    EXPECT_TRUE(widget.isHovered);
-    EXPECT_TRUE(
-        coloursNear(looktest::render(widget).getPixelAt(45, 45), themeTeal.darker(0.2f).withAlpha(0.3f), 3));
-    widget.mouseExit(looktest::mouseEventFor(widget));
-    EXPECT_FALSE(widget.isHovered);
-    EXPECT_TRUE(widget.getClickingTogglesState());
 }
 
 //==============================================================================
@@ -521,38 +465,17 @@ protected:
         widget.setButtonText("www.example.com");
         widget.setSize(300, 40);
     }
-
-    static double totalAlpha(const juce::Image& image)
-    {
-        double sum = 0.0;
-        for (int y = 0; y < image.getHeight(); ++y)
-            for (int x = 0; x < image.getWidth(); ++x)
-                sum += image.getPixelAt(x, y).getFloatAlpha();
-        return sum;
-    }
 };
 
-TEST_F(Link, HoverShowsPointingHandAndBrighterText)
+TEST_F(Link, TextIsWhiteLightAndCentred)
 {
     const auto plain = looktest::render(widget);
     looktest::saveArtefact(looktest::onBackdrop(plain, themeDeepTeal), "label-button");
 
-    widget.mouseEnter(looktest::mouseEventFor(widget));
-    EXPECT_TRUE(widget.isHovered);
-    EXPECT_TRUE(widget.getMouseCursor() == juce::MouseCursor(juce::MouseCursor::PointingHandCursor));
-    const auto hovered = looktest::render(widget);
-    looktest::saveArtefact(looktest::onBackdrop(hovered, themeDeepTeal), "label-button-hovered");
-    EXPECT_NEAR(totalAlpha(hovered) / totalAlpha(plain), 0.9 / 0.7, 0.02);
-
-    widget.mouseExit(looktest::mouseEventFor(widget));
-    EXPECT_FALSE(widget.isHovered);
-    EXPECT_TRUE(widget.getMouseCursor() == juce::MouseCursor(juce::MouseCursor::NormalCursor));
-    EXPECT_NEAR(totalAlpha(looktest::render(widget)), totalAlpha(plain), 1.0);
-
-    // Text white (the label colour), light, centred.
     const auto ink = looktest::boundsWhere(plain, [](juce::Colour c) { return c.getAlpha() > 0; });
     EXPECT_NEAR(ink.getCentreX(), 150, 2);
     EXPECT_NEAR(ink.getCentreY(), 20, 3);
+    EXPECT_TRUE(widget.getMouseCursor() == juce::MouseCursor(juce::MouseCursor::NormalCursor));
 }
 
 TEST_F(Link, FontStaysTwentyFourHighAtEverySize)
@@ -584,5 +507,132 @@ TEST_F(Link, TextTooWideEndsInAnEllipsis)
     const auto tail = looktest::boundsWhere(image, drawn, {ink.getRight() - 3, 0, 3, 40});
     EXPECT_LE(tail.getHeight(), 4);
     EXPECT_GE(tail.getY(), ink.getY() + 10);
+}
+//==============================================================================
+// Under the pointer every widget changes its look, and leaving draws exactly what
+// was drawn before. A probe is a pixel with its colour off and under the pointer;
+// the link shows it in how opaque its text is (0.7, hovered 0.9) and in the cursor.
+struct HoverProbe
+{
+    juce::Point<double> at;
+    juce::Colour plain, hovered;
+    int minimumAlpha;
+};
+
+struct HoverCase
+{
+    const char* name;
+    juce::Component& widget;
+    const bool& isHovered;
+    std::vector<HoverProbe> probes;
+    double inkRatio; // total alpha hovered / plain; 0 where the probes tell
+    bool showsHand;
+};
+
+double totalAlpha(const juce::Image& image)
+{
+    double sum = 0.0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            sum += image.getPixelAt(x, y).getFloatAlpha();
+    return sum;
+}
+
+bool sameImage(const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
+                return false;
+    return true;
+}
+
+TEST(WidgetHover, EachWidgetChangesUnderThePointerAndBackWhenItLeaves)
+{
+    CustomLookAndFeel lookAndFeel;
+    RotaryKnobVx knob;
+    Spinner spinner;
+    SpinToggleButton spinToggle;
+    RoundToggleButton roundToggle;
+    LabelButton link;
+
+    knob.setSize(95, 85); // arc radius 44.75, ring radius 36 about (47.5, 47.5)
+    knob.setValue(0.5, juce::dontSendNotification);
+    spinner.setSize(135, 45);
+    spinner.textFunction = shimmerValueText;
+    spinner.setValue(0.5, juce::dontSendNotification);
+    spinToggle.setSize(135, 45);
+    roundToggle.setSize(90, 90);
+    link.setButtonText("www.example.com");
+    link.setSize(300, 40);
+
+    const auto teal = themeTeal, brighterTeal = themeTeal.brighter(0.2f);
+    const HoverCase cases[] = {
+        {"knob",
+         knob,
+         knob.isHovered,
+         {{{92.25, 47.5}, themePaleGrey, themePaleGrey.brighter(0.1f), 128},   // track at three o'clock
+          {{2.75, 47.5}, themeTeal, themeTeal.brighter(0.2f), 128},            // value arc at nine
+          {{47.5, 83.5}, themeDarkSlate, themeDarkSlate.brighter(0.2f), 200},  // ring at six
+          {{47.5, 17.5}, themeDarkSlate, themeDarkSlate.brighter(0.2f), 200}}, // pointer, straight up
+         0.0,
+         false},
+        {"spinner",
+         spinner,
+         spinner.isHovered,
+         {{{8, 22}, teal, brighterTeal, 250}, {{67, 43}, teal, brighterTeal, 250}},
+         0.0,
+         false},
+        {"spin-toggle",
+         spinToggle,
+         spinToggle.isHovered,
+         {{{8, 22}, teal, brighterTeal, 250}, {{67, 43}, teal, brighterTeal, 250}},
+         0.0,
+         false},
+        {"round-toggle",
+         roundToggle,
+         roundToggle.isHovered,
+         {{{45, 45}, themeTeal, themeTeal.darker(0.2f), 60},
+          {{45, 4}, themeTeal, themeTeal.darker(0.2f), 100}},
+         0.0,
+         false},
+        {"link", link, link.isHovered, {}, 0.9 / 0.7, true},
+    };
+
+    for (const auto& c : cases)
+    {
+        c.widget.setLookAndFeel(&lookAndFeel);
+        const auto plain = looktest::render(c.widget);
+
+        c.widget.mouseEnter(looktest::mouseEventFor(c.widget));
+        EXPECT_TRUE(c.isHovered) << c.name;
+        EXPECT_TRUE(c.widget.getMouseCursor() == juce::MouseCursor(c.showsHand
+                                                                       ? juce::MouseCursor::PointingHandCursor
+                                                                       : juce::MouseCursor::NormalCursor))
+            << c.name;
+        const auto hovered = looktest::render(c.widget);
+        looktest::saveArtefact(looktest::onBackdrop(looktest::enlarged(hovered, 3), themeDeepTeal),
+                               juce::String(c.name) + "-hovered");
+
+        for (const auto& probe : c.probes)
+        {
+            EXPECT_TRUE(drawnIn(pixelAt(plain, probe.at.x, probe.at.y), probe.plain, probe.minimumAlpha))
+                << c.name << " off, at " << probe.at.toString();
+            EXPECT_TRUE(drawnIn(pixelAt(hovered, probe.at.x, probe.at.y), probe.hovered, probe.minimumAlpha))
+                << c.name << " hovered, at " << probe.at.toString();
+        }
+        if (c.inkRatio > 0.0)
+            EXPECT_NEAR(totalAlpha(hovered) / totalAlpha(plain), c.inkRatio, 0.02) << c.name;
+        EXPECT_FALSE(sameImage(hovered, plain)) << c.name;
+
+        c.widget.mouseExit(looktest::mouseEventFor(c.widget));
+        EXPECT_FALSE(c.isHovered) << c.name;
+        EXPECT_TRUE(c.widget.getMouseCursor() == juce::MouseCursor(juce::MouseCursor::NormalCursor))
+            << c.name;
+        EXPECT_TRUE(sameImage(looktest::render(c.widget), plain)) << c.name;
+        c.widget.setLookAndFeel(nullptr);
+    }
 }
 } // namespace
