@@ -1,5 +1,6 @@
 #include "WindowTestSupport.h"
 
+#include "processor/Parameters.h"
 #include "processor/PluginSettings.h"
 
 #include <X11/Xlib.h>
@@ -276,6 +277,11 @@ juce::String presetXml(const juce::String& presetName, float dry)
     param->setAttribute("value", dry);
     root.createNewChildElement("PresetName")->addTextElement(presetName);
     return root.toString(juce::XmlElement::TextFormat().singleLine());
+}
+
+void setParameter(TolvarReverbAudioProcessor& p, int index, float value)
+{
+    p.parameters.getParameter(parameterIDs[index])->setValueNotifyingHost(value);
 }
 } // namespace windowtest
 

@@ -109,6 +109,9 @@ void dismissMenus();
 juce::Image snapshotWindow(juce::Component& editor, juce::Point<int> menuAt = {-1, -1});
 void saveArtefact(const juce::Image& image, const juce::String& name);
 
+// Sets a parameter the way a host does.
+void setParameter(TolvarReverbAudioProcessor& p, int index, float value);
+
 // Writes a file into the Presets folder.
 void writePresetFile(const juce::String& fileName, const juce::String& content);
 // A preset file's content with the given preset name and Dry value.
