@@ -4,6 +4,7 @@
 
 #include "engine/ReverbEngine.h"
 #include "processor/StateEnvelope.h"
+#include "tests/processor/BusLayoutTable.h"
 #include "tests/processor/ValueTextTable.h"
 
 #include <gtest/gtest.h>
@@ -37,14 +38,6 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin(double rate = 48000.0, int
     auto plugin = quillmere_host::load(quillmere_host::builtBundle(), rate, block, error);
     EXPECT_NE(plugin, nullptr) << error;
     return plugin;
-}
-
-juce::AudioProcessor::BusesLayout layout(const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
-{
-    juce::AudioProcessor::BusesLayout l;
-    l.inputBuses.add(in);
-    l.outputBuses.add(out);
-    return l;
 }
 
 void set(juce::AudioPluginInstance& plugin, int index, float value)
@@ -134,18 +127,14 @@ TEST(Host, AcceptsMonoOrStereoInToStereoOutOnly)
 {
     auto plugin = loadPlugin();
     ASSERT_NE(plugin, nullptr);
-    using S = juce::AudioChannelSet;
-    struct Case
+    for (const auto& c : busLayoutCases)
     {
-        S in, out;
-        bool accepted;
-        // (A VST3 host may always switch a bus off; the framework then feeds the plug-in silence, see below.)
-    } cases[] = {{S::mono(), S::stereo(), true},           {S::stereo(), S::stereo(), true},
-                 {S::stereo(), S::mono(), false},          {S::mono(), S::mono(), false},
-                 {S::create5point1(), S::stereo(), false}, {S::stereo(), S::create5point1(), false}};
-    for (const auto& c : cases)
-        EXPECT_EQ(plugin->checkBusesLayoutSupported(layout(c.in, c.out)), c.accepted)
+        // A VST3 host may always switch a bus off; the framework then feeds the plug-in silence, see below.
+        if (c.in.isDisabled() || c.out.isDisabled())
+            continue;
+        EXPECT_EQ(plugin->checkBusesLayoutSupported(makeBusesLayout(c.in, c.out)), c.accepted)
             << c.in.getDescription() << " -> " << c.out.getDescription();
+    }
 
     EXPECT_FALSE(plugin->acceptsMidi());
     EXPECT_FALSE(plugin->producesMidi());
@@ -195,7 +184,7 @@ TEST(Host, DryAloneIsAPassThrough)
         if (monoInput)
         {
             ASSERT_TRUE(plugin->setBusesLayout(
-                layout(juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo())));
+                makeBusesLayout(juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo())));
         }
         plugin->prepareToPlay(48000.0, 512);
         set(*plugin, dry, 1.0f);
@@ -227,7 +216,7 @@ TEST(Host, RoutingMatchesTheEnginesDrivenDirectly)
             if (monoInput)
             {
                 ASSERT_TRUE(plugin->setBusesLayout(
-                    layout(juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo())));
+                    makeBusesLayout(juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo())));
             }
             plugin->prepareToPlay(48000.0, 480);
             for (int i = 0; i < 17; ++i)
@@ -455,10 +444,10 @@ TEST(Host, InputBusDisabledAndRestored)
     plugin->releaseResources();
 
     EXPECT_TRUE(plugin->enableAllBuses());
-    EXPECT_TRUE(
-        plugin->setBusesLayout(layout(juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo())));
-    EXPECT_TRUE(
-        plugin->setBusesLayout(layout(juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo())));
+    EXPECT_TRUE(plugin->setBusesLayout(
+        makeBusesLayout(juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo())));
+    EXPECT_TRUE(plugin->setBusesLayout(
+        makeBusesLayout(juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo())));
     EXPECT_EQ(plugin->getMainBusNumInputChannels(), 2);
     EXPECT_EQ(plugin->getMainBusNumOutputChannels(), 2);
 

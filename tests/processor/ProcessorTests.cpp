@@ -1,3 +1,4 @@
+#include "BusLayoutTable.h"
 #include "TestSupport.h"
 
 #include "engine/EngineRandom.h"
@@ -7,16 +8,6 @@
 
 namespace
 {
-using Layout = juce::AudioProcessor::BusesLayout;
-
-Layout makeLayout(const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
-{
-    Layout layout;
-    layout.inputBuses.add(in);
-    layout.outputBuses.add(out);
-    return layout;
-}
-
 // A sound that uses most of the engine; Shimmer stays off so no random numbers are drawn.
 const std::vector<std::pair<int, float>> richSound = {
     {dryIndex, 0.8f},       {wetIndex, 0.9f},      {decayIndex, 0.6f},  {diffuseIndex, 0.7f},
@@ -129,26 +120,12 @@ TEST_F(ProcessorTest, IdentityAndProgram)
 
 TEST_F(ProcessorTest, AcceptsOnlyMonoOrStereoInToStereoOut)
 {
-    using S = juce::AudioChannelSet;
-    struct Case
-    {
-        S in, out;
-        bool accepted;
-    } cases[] = {{S::mono(), S::stereo(), true},
-                 {S::stereo(), S::stereo(), true},
-                 {S::disabled(), S::stereo(), false},
-                 {S::stereo(), S::mono(), false},
-                 {S::mono(), S::mono(), false},
-                 {S::create5point1(), S::stereo(), false},
-                 {S::stereo(), S::create5point1(), false},
-                 {S::stereo(), S::disabled(), false}};
-
     auto p = makeProcessor();
-    for (const auto& c : cases)
-        EXPECT_EQ(p->checkBusesLayoutSupported(makeLayout(c.in, c.out)), c.accepted)
+    for (const auto& c : busLayoutCases)
+        EXPECT_EQ(p->checkBusesLayoutSupported(makeBusesLayout(c.in, c.out)), c.accepted)
             << c.in.getDescription() << " -> " << c.out.getDescription();
 
-    Layout noBuses;
+    juce::AudioProcessor::BusesLayout noBuses;
     EXPECT_FALSE(p->checkBusesLayoutSupported(noBuses));
 }
 
@@ -173,7 +150,7 @@ TEST_F(ProcessorTest, DryOnlyPassesAudioThroughUnchanged)
             if (monoInput)
             {
                 ASSERT_TRUE(p->setBusesLayout(
-                    makeLayout(juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo())));
+                    makeBusesLayout(juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo())));
             }
             p->prepareToPlay(44100.0, 256);
             setParameter(*p, dryIndex, 1.0f);
@@ -205,7 +182,7 @@ TEST_F(ProcessorTest, RoutesChannelsToTheEnginesLikeReferenceEngines)
                 if (monoInput)
                 {
                     ASSERT_TRUE(p->setBusesLayout(
-                        makeLayout(juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo())));
+                        makeBusesLayout(juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo())));
                 }
                 p->prepareToPlay(48000.0, 512); // blocks may be longer than announced
                 applySound(*p, richSound, stereo);
@@ -245,7 +222,7 @@ TEST_F(ProcessorTest, ShimmerDrawsInTheOrderTheEnginesRunOverLongBlocks)
                 if (monoInput)
                 {
                     ASSERT_TRUE(p->setBusesLayout(
-                        makeLayout(juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo())));
+                        makeBusesLayout(juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo())));
                 }
                 p->prepareToPlay(48000.0, blockSize);
                 applySound(*p, shimmerSound, stereo);
@@ -270,7 +247,7 @@ TEST_F(ProcessorTest, StereoOnMonoInputFeedsBothEnginesTheUntouchedInput)
 {
     auto p = makeProcessor();
     ASSERT_TRUE(
-        p->setBusesLayout(makeLayout(juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo())));
+        p->setBusesLayout(makeBusesLayout(juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo())));
     p->prepareToPlay(48000.0, 512);
     applySound(*p, richSound, true);
 
