@@ -26,16 +26,16 @@ TEST(EditorWindow, HoverReadOutFollowsThePointer)
         const char* text;
     };
     const Case cases[] = {
-        {&Access::knobs(e)[2], 2, 0.5f, "DECAY: 1.89 SEC"},
-        {&Access::knobs(e)[0], 0, 0.0f, "DRY: MUTED"},
-        {&Access::knobs(e)[4], 4, 0.5f, "EARLY SIZE: 50%"},
-        {&Access::knobs(e)[9], 9, 0.5f, "MOD RATE: 100%"},
-        {&Access::knobs(e)[7], 7, 1.0f, "HIGH CUT: 16000 HZ"},
-        {&Access::stagesSpinner(e), 12, 0.5f, "STAGES: 6"},
-        {&Access::shimmerSpinner(e), 13, 0.5f, "SHIMMER: DOWN"},
-        {&Access::saturateSpinner(e), 15, 1.0f, "SATURATE: HARD"},
-        {&Access::stereoButton(e), 14, 0.0f, "STEREO: DISABLED"},
-        {&Access::freezeButton(e), 16, 1.0f, "FREEZE: ENABLED"},
+        {&Access::knobs(e)[decayIndex], decayIndex, 0.5f, "DECAY: 1.89 SEC"},
+        {&Access::knobs(e)[dryIndex], dryIndex, 0.0f, "DRY: MUTED"},
+        {&Access::knobs(e)[earlySizeIndex], earlySizeIndex, 0.5f, "EARLY SIZE: 50%"},
+        {&Access::knobs(e)[modRateIndex], modRateIndex, 0.5f, "MOD RATE: 100%"},
+        {&Access::knobs(e)[highCutIndex], highCutIndex, 1.0f, "HIGH CUT: 16000 HZ"},
+        {&Access::stagesSpinner(e), stagesIndex, 0.5f, "STAGES: 6"},
+        {&Access::shimmerSpinner(e), shimmerIndex, 0.5f, "SHIMMER: DOWN"},
+        {&Access::saturateSpinner(e), saturateIndex, 1.0f, "SATURATE: HARD"},
+        {&Access::stereoButton(e), stereoIndex, 0.0f, "STEREO: DISABLED"},
+        {&Access::freezeButton(e), freezeIndex, 1.0f, "FREEZE: ENABLED"},
     };
 
     for (const auto& c : cases)
@@ -52,13 +52,13 @@ TEST(EditorWindow, HoverReadOutFollowsThePointer)
     }
 
     // The read-out follows a value that changes under the pointer.
-    mouse.moveToCentre(Access::knobs(e)[2]);
-    setParameter(*open.processor, 2, 1.0f);
+    mouse.moveToCentre(Access::knobs(e)[decayIndex]);
+    setParameter(*open.processor, decayIndex, 1.0f);
     EXPECT_TRUE(pumpUntil([&] { return readOut(e) == "DECAY: 60.0 SEC"; }, 1000)) << readOut(e);
 
     // Moving straight from one knob onto the next shows the next one.
-    mouse.moveToCentre(Access::knobs(e)[3]);
-    EXPECT_EQ(Access::hoveredParameter(e), 3);
+    mouse.moveToCentre(Access::knobs(e)[diffuseIndex]);
+    EXPECT_EQ(Access::hoveredParameter(e), diffuseIndex);
     EXPECT_TRUE(pumpUntil([&] { return readOut(e).startsWith("DIFFUSE: "); }, 1000)) << readOut(e);
 
     // Things that are not bound controls never set a hovered parameter.
@@ -84,25 +84,25 @@ TEST(EditorWindow, ExitArrivingAfterTheNextEntryKeepsTheReadOut)
                                 false);
     };
 
-    auto& knob2 = Access::knobs(e)[2];
-    auto& knob3 = Access::knobs(e)[3];
-    e.mouseEnter(eventFor(knob2));
-    EXPECT_EQ(Access::hoveredParameter(e), 2);
-    e.mouseEnter(eventFor(knob3)); // the next control's entry first,
-    e.mouseExit(eventFor(knob2));  // then the previous one's exit
-    EXPECT_EQ(Access::hoveredParameter(e), 3);
+    auto& decayKnob = Access::knobs(e)[decayIndex];
+    auto& diffuseKnob = Access::knobs(e)[diffuseIndex];
+    e.mouseEnter(eventFor(decayKnob));
+    EXPECT_EQ(Access::hoveredParameter(e), decayIndex);
+    e.mouseEnter(eventFor(diffuseKnob)); // the next control's entry first,
+    e.mouseExit(eventFor(decayKnob));    // then the previous one's exit
+    EXPECT_EQ(Access::hoveredParameter(e), diffuseIndex);
     EXPECT_TRUE(pumpUntil([&] { return readOut(e).startsWith("DIFFUSE: "); }, 1000)) << readOut(e);
 
     e.mouseEnter(eventFor(Access::stereoButton(e)));
-    e.mouseExit(eventFor(knob3));
-    EXPECT_EQ(Access::hoveredParameter(e), 14);
+    e.mouseExit(eventFor(diffuseKnob));
+    EXPECT_EQ(Access::hoveredParameter(e), stereoIndex);
     e.mouseExit(eventFor(Access::stereoButton(e)));
     EXPECT_EQ(Access::hoveredParameter(e), 17);
 
     // Events of components that are not bound leave it alone.
-    e.mouseEnter(eventFor(knob2));
+    e.mouseEnter(eventFor(decayKnob));
     e.mouseEnter(eventFor(Access::presetLabel(e)));
     e.mouseExit(eventFor(Access::cornerHandle(e)));
     e.mouseEnter(eventFor(e));
-    EXPECT_EQ(Access::hoveredParameter(e), 2);
+    EXPECT_EQ(Access::hoveredParameter(e), decayIndex);
 }

@@ -19,18 +19,18 @@ std::vector<Expected> layoutTable(TolvarReverbAudioProcessorEditor& e)
     // Knob columns at x 144, 279, 414, 549, 684 and 819: Dry, Decay, EarlySize, LowCut,
     // Modulate and Lows in the upper row (y 393), the parameter after each in the lower (y 545).
     return {
-        {knob(0), {144, 393, 95, 85}, "Dry knob"},
-        {knob(1), {144, 545, 95, 85}, "Wet knob"},
-        {knob(2), {279, 393, 95, 85}, "Decay knob"},
-        {knob(3), {279, 545, 95, 85}, "Diffuse knob"},
-        {knob(4), {414, 393, 95, 85}, "EarlySize knob"},
-        {knob(5), {414, 545, 95, 85}, "LateSize knob"},
-        {knob(6), {549, 393, 95, 85}, "LowCut knob"},
-        {knob(7), {549, 545, 95, 85}, "HighCut knob"},
-        {knob(8), {684, 393, 95, 85}, "Modulate knob"},
-        {knob(9), {684, 545, 95, 85}, "ModRate knob"},
-        {knob(10), {819, 393, 95, 85}, "Lows knob"},
-        {knob(11), {819, 545, 95, 85}, "Highs knob"},
+        {knob(dryIndex), {144, 393, 95, 85}, "Dry knob"},
+        {knob(wetIndex), {144, 545, 95, 85}, "Wet knob"},
+        {knob(decayIndex), {279, 393, 95, 85}, "Decay knob"},
+        {knob(diffuseIndex), {279, 545, 95, 85}, "Diffuse knob"},
+        {knob(earlySizeIndex), {414, 393, 95, 85}, "EarlySize knob"},
+        {knob(lateSizeIndex), {414, 545, 95, 85}, "LateSize knob"},
+        {knob(lowCutIndex), {549, 393, 95, 85}, "LowCut knob"},
+        {knob(highCutIndex), {549, 545, 95, 85}, "HighCut knob"},
+        {knob(modulateIndex), {684, 393, 95, 85}, "Modulate knob"},
+        {knob(modRateIndex), {684, 545, 95, 85}, "ModRate knob"},
+        {knob(lowsIndex), {819, 393, 95, 85}, "Lows knob"},
+        {knob(highsIndex), {819, 545, 95, 85}, "Highs knob"},
         {&Access::stagesSpinner(e), {62, 240, 135, 45}, "stages"},
         {&Access::shimmerSpinner(e), {255, 240, 135, 45}, "shimmer"},
         {&Access::freezeButton(e), {486, 220, 90, 90}, "freeze"},
@@ -74,30 +74,30 @@ TEST(EditorWindow, BuildsItsChildrenInOrderAndBindsEveryParameter)
     EXPECT_EQ(index.size(), 17u);
     for (int i = 0; i < 17; ++i)
     {
-        const bool isButton = i == 14 || i == 16;
+        const bool isButton = i == stereoIndex || i == freezeIndex;
         EXPECT_EQ(Access::hasSliderAttachment(e, i), !isButton) << i;
         EXPECT_EQ(Access::hasButtonAttachment(e, i), isButton) << i;
     }
     for (int i = 0; i < 12; ++i)
         EXPECT_EQ(index.at(&Access::knobs(e)[size_t(i)]), i);
-    EXPECT_EQ(index.at(&Access::stagesSpinner(e)), 12);
-    EXPECT_EQ(index.at(&Access::shimmerSpinner(e)), 13);
-    EXPECT_EQ(index.at(&Access::stereoButton(e)), 14);
-    EXPECT_EQ(index.at(&Access::saturateSpinner(e)), 15);
-    EXPECT_EQ(index.at(&Access::freezeButton(e)), 16);
+    EXPECT_EQ(index.at(&Access::stagesSpinner(e)), stagesIndex);
+    EXPECT_EQ(index.at(&Access::shimmerSpinner(e)), shimmerIndex);
+    EXPECT_EQ(index.at(&Access::stereoButton(e)), stereoIndex);
+    EXPECT_EQ(index.at(&Access::saturateSpinner(e)), saturateIndex);
+    EXPECT_EQ(index.at(&Access::freezeButton(e)), freezeIndex);
 
     // Controls follow their parameters.
-    setParameter(*open.processor, 2, 0.25f);
-    setParameter(*open.processor, 14, 1.0f);
-    EXPECT_NEAR(Access::knobs(e)[2].getValue(), 0.25, 1e-4);
+    setParameter(*open.processor, decayIndex, 0.25f);
+    setParameter(*open.processor, stereoIndex, 1.0f);
+    EXPECT_NEAR(Access::knobs(e)[decayIndex].getValue(), 0.25, 1e-4);
     EXPECT_TRUE(Access::stereoButton(e).getToggleState());
     Access::saturateSpinner(e).setValue(1.0);
     pumpMessages(20);
-    EXPECT_NEAR(open.processor->getParameterValue(15), 1.0f, 1e-6f);
+    EXPECT_NEAR(open.processor->getParameterValue(saturateIndex), 1.0f, 1e-6f);
 
     EXPECT_EQ(Access::saturateSpinner(e).getMouseDragSensitivity(), 100);
     EXPECT_EQ(Access::stagesSpinner(e).getMouseDragSensitivity(), 250);
-    EXPECT_EQ(Access::knobs(e)[0].getMouseDragSensitivity(), 250);
+    EXPECT_EQ(Access::knobs(e)[dryIndex].getMouseDragSensitivity(), 250);
     EXPECT_TRUE(Access::previousButton(e).pointsLeft);
     EXPECT_FALSE(Access::nextButton(e).pointsLeft);
     EXPECT_EQ(Access::stereoButton(e).offText, "OFF");
