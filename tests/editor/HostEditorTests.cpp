@@ -2,7 +2,6 @@
 // own VST3 hosting, the view created by the host and embedded in a host window.
 #include "MessagePump.h"
 #include "PluginHost.h"
-#include "editor/EditorSizing.h"
 
 #include <gtest/gtest.h>
 
@@ -83,15 +82,12 @@ TEST(HostEditor, HostScaleFactorResizesTheView)
     editor->setVisible(true);
     ASSERT_TRUE(pumpUntil([] { return storedWidth() == 1062; })) << storedWidth();
 
-    // The host's content scale reaches the plug-in's editor: new limits for the
-    // display, then the stored width restored under them, drawn twice as large.
+    // The host's content scale reaches the plug-in's editor: new limits for the display
+    // (at scale 2 on 1920 x 1080, at most 0.9 * 1080 / 2 = 486 high, so 575 wide), then the
+    // stored width restored under them (575 x 485), drawn twice as large.
     editor->setScaleFactor(2.0f);
-    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForPoint({0, 0});
-    EditorSizing::SizeLimits limits;
-    EditorSizing::updateSizeLimits(limits, display, 2.0f);
-    const auto expected = EditorSizing::constrainEditorSize(1062, limits);
-    EXPECT_TRUE(pumpUntil([&] { return editor->getWidth() == 2 * expected.width; })) << editor->getWidth();
-    EXPECT_EQ(editor->getHeight(), 2 * expected.height);
+    EXPECT_TRUE(pumpUntil([&] { return editor->getWidth() == 1150; })) << editor->getWidth();
+    EXPECT_EQ(editor->getHeight(), 970);
     EXPECT_EQ(storedWidth(), 1062);
 
     // Closed once every resize has settled: JUCE's own XEmbed host window posts
