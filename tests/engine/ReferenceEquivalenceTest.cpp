@@ -1,6 +1,7 @@
 // The elements process whole stretches at once for speed. These tests hold them to the
 // plain per-sample form, written out here step by step, over settings that reach every
 // path: short delays, ring wrap, unmoving and moving LFOs, settings changed between blocks.
+#include "engine/EngineRandom.h"
 #include "engine/ModulatedAllpass.h"
 #include "engine/ModulatedDelay.h"
 #include "engine/PitchShifter.h"
@@ -172,6 +173,64 @@ int referenceRender(Grain& g, int n, const float* ring, int ringSize, float* out
     }
     return i;
 }
+
+// The shifter's block step written out plainly: store the block, render each grain, restart
+// it with two draws when it ends, scale, count, wrap.
+struct ReferenceShifter
+{
+    static constexpr int size = PitchShifter::ringSize;
+    std::vector<float> ring;
+    Grain grains[PitchShifter::numGrains];
+    int sampleRate;
+    float grainSize;
+    int writeCount;
+
+    explicit ReferenceShifter(const PitchShifter& ps)
+        : ring(ps.ring, ps.ring + size), sampleRate(ps.sampleRate), grainSize(ps.grainSize),
+          writeCount(ps.writeCount)
+    {
+        for (int i = 0; i < PitchShifter::numGrains; ++i)
+            grains[i] = ps.grains[i];
+    }
+
+    void process(const float* input, float* out, int n)
+    {
+        const int ahead = static_cast<int>(grainSize);
+        for (int j = 0; j < n; ++j)
+            ring[static_cast<size_t>((writeCount + j + ahead) % size)] = input[j];
+        for (int j = 0; j < n; ++j)
+            out[j] = 0.0f;
+        const float jitter = static_cast<float>(static_cast<double>(sampleRate * 300) / 48000.0);
+        for (auto& g : grains)
+        {
+            const int r = referenceRender(g, n, ring.data(), size, out);
+            if (g.active)
+                continue;
+            const float u1 = static_cast<float>(engineRandom()) / 32767.0f;
+            g.start = static_cast<int>(static_cast<float>(writeCount + r) + u1 * jitter);
+            g.position = static_cast<float>(g.start);
+            const float u2 = static_cast<float>(engineRandom()) / 32767.0f;
+            g.length = static_cast<int>((u2 + 1.0f) * grainSize);
+            g.active = true;
+            if (r < n)
+                referenceRender(g, n - r, ring.data(), size, out + r);
+        }
+        const float norm = 1.0f / sqrtf(6.0f);
+        for (int j = 0; j < n; ++j)
+            out[j] = out[j] * norm;
+        writeCount += n;
+        if (writeCount > 1000000)
+        {
+            writeCount %= size;
+            for (auto& g : grains)
+            {
+                g.start %= size;
+                const int k = static_cast<int>(g.position);
+                g.position = static_cast<float>(k % size) + (g.position - static_cast<float>(k));
+            }
+        }
+    }
+};
 } // namespace
 
 template <typename T> bool sameValue(const T& a, const T& b)
@@ -362,4 +421,57 @@ TEST(ReferenceEquivalence, GrainRenderMatchesPerSampleForm)
         ASSERT_EQ(g.position, r.position) << trial;
         ASSERT_EQ(g.active, r.active) << trial;
     }
+}
+
+// Whole shifter blocks, mostly small as at live block sizes, from a fresh layout (windows
+// not yet open), across the ring's end, and again across the counters' wrap.
+TEST(ReferenceEquivalence, ShifterBlocksMatchPerSampleForm)
+{
+    constexpr int ringSize = PitchShifter::ringSize;
+    for (float ratio : {2.0f, 0.5f})
+        for (int rate : {48000, 44100, 96000})
+        {
+            auto ps = std::make_unique<PitchShifter>(ratio, rate);
+            ReferenceShifter ref(*ps);
+            Random rnd{static_cast<uint32_t>(rate) + (ratio > 1.0f ? 1u : 0u)};
+            std::vector<float> out(2048), outRef(2048);
+            for (int phase = 0; phase < 2; ++phase)
+            {
+                if (phase == 1)
+                {
+                    // Move every count up by whole rings to just short of the wrap; the slots
+                    // they address stay the same.
+                    const int shift = ringSize * ((990000 - ps->writeCount) / ringSize);
+                    ps->writeCount += shift;
+                    for (auto& g : ps->grains)
+                    {
+                        g.start += shift;
+                        g.position += static_cast<float>(shift);
+                    }
+                    ref = ReferenceShifter(*ps);
+                }
+                const uint32_t seed = rnd.next();
+                for (int done = 0; done < 45000;)
+                {
+                    const int n = 1 + rnd.below(rnd.below(8) == 0 ? 2048 : 70);
+                    const auto in = makeNoise(n, rnd.next());
+                    seedEngineRandom(seed + static_cast<uint32_t>(done));
+                    ps->process(in.data(), out.data(), n);
+                    seedEngineRandom(seed + static_cast<uint32_t>(done));
+                    ref.process(in.data(), outRef.data(), n);
+                    ASSERT_TRUE(sameBits(std::vector<float>(out.begin(), out.begin() + n),
+                                         std::vector<float>(outRef.begin(), outRef.begin() + n)))
+                        << "ratio " << ratio << " rate " << rate << " phase " << phase << " at " << done;
+                    done += n;
+                }
+                ASSERT_EQ(ps->writeCount, ref.writeCount);
+                for (int i = 0; i < PitchShifter::numGrains; ++i)
+                {
+                    EXPECT_EQ(ps->grains[i].start, ref.grains[i].start) << i;
+                    EXPECT_EQ(ps->grains[i].length, ref.grains[i].length) << i;
+                    EXPECT_TRUE(sameValue(ps->grains[i].position, ref.grains[i].position)) << i;
+                }
+            }
+            EXPECT_LT(ps->writeCount, ringSize + 2048); // the wrap happened
+        }
 }
