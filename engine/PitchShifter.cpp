@@ -147,6 +147,83 @@ int renderRunGeneric(float p0, float increment, float start, float length, const
     return i;
 }
 
+// The window of a group of positions at or past the window's opening: a is 2t up to the
+// middle and 2 - 2t after it, the smaller of the two (both exact, and equal at the middle).
+inline __m128 openWindow(__m128 p, __m128 vStart, __m128 vLength)
+{
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 t = _mm_div_ps(_mm_sub_ps(p, vStart), vLength);
+    const __m128 a0 = _mm_add_ps(t, t);
+    const __m128 a = _mm_min_ps(a0, _mm_sub_ps(_mm_set1_ps(2.0f), a0));
+    const __m128 oneMinusA = _mm_sub_ps(one, a);
+    return _mm_add_ps(_mm_mul_ps(_mm_sub_ps(one, _mm_mul_ps(oneMinusA, oneMinusA)), a),
+                      _mm_mul_ps(_mm_mul_ps(a, a), oneMinusA));
+}
+
+// Interpolates four lanes between their two ring samples and adds them, windowed, to o.
+inline void accumulateGroup(float* o, __m128 below, __m128 above, __m128 w, __m128 f, __m128 oneMinusF)
+{
+    const __m128 sample = _mm_add_ps(_mm_mul_ps(f, above), _mm_mul_ps(oneMinusF, below));
+    _mm_storeu_ps(o, _mm_add_ps(_mm_mul_ps(sample, w), _mm_loadu_ps(o)));
+}
+
+// Fractions of the four lanes of a run with exact stepping: with steps of 2 the same in
+// every lane (0 or 0.5), with steps of 0.5 alternating.
+template <bool stepTwo, bool wholeStart> inline __m128 laneFractions()
+{
+    constexpr float first = wholeStart ? 0.0f : 0.5f;
+    constexpr float second = stepTwo ? first : 0.5f - first;
+    return _mm_set_ps(second, first, second, first);
+}
+
+// Lane 0's ring samples below and above each lane's position, for a group whose window of
+// eight slots from lane 0's lies inside the ring.
+template <bool stepTwo, bool wholeStart>
+inline void groupSamples(const float* slots, __m128& below, __m128& above)
+{
+    const __m128 w03 = _mm_loadu_ps(slots);
+    if (stepTwo)
+    {
+        const __m128 w47 = _mm_loadu_ps(slots + 4);
+        below = _mm_shuffle_ps(w03, w47, _MM_SHUFFLE(2, 0, 2, 0));
+        // Whole positions read one slot twice; half positions the next slot too.
+        above = wholeStart ? below : _mm_shuffle_ps(w03, w47, _MM_SHUFFLE(3, 1, 3, 1));
+    }
+    else
+    {
+        below = wholeStart ? _mm_shuffle_ps(w03, w03, _MM_SHUFFLE(1, 1, 0, 0))
+                           : _mm_shuffle_ps(w03, w03, _MM_SHUFFLE(2, 1, 1, 0));
+        above = wholeStart ? _mm_shuffle_ps(w03, w03, _MM_SHUFFLE(2, 1, 1, 0))
+                           : _mm_shuffle_ps(w03, w03, _MM_SHUFFLE(2, 2, 1, 1));
+    }
+}
+
+// Groups of four samples of an open run that reads the ring from `slots` on without
+// reaching its end: the usual case, with no per-group bookkeeping.
+template <bool stepTwo, bool wholeStart>
+void renderOpenGroups(float p0, float start, float length, const float* slots, float* out, int groups)
+{
+    constexpr float increment = stepTwo ? 2.0f : 0.5f;
+    constexpr int advance = stepTwo ? 8 : 2;
+    const __m128 vStart = _mm_set1_ps(start);
+    const __m128 vLength = _mm_set1_ps(length);
+    const __m128 f = laneFractions<stepTwo, wholeStart>();
+    const __m128 oneMinusF = _mm_sub_ps(_mm_set1_ps(1.0f), f);
+    __m128 pos =
+        _mm_add_ps(_mm_set1_ps(p0), _mm_mul_ps(_mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f), _mm_set1_ps(increment)));
+    const __m128 posStep = _mm_set1_ps(4.0f * increment);
+    for (int g = 0; g < groups; ++g)
+    {
+        const __m128 w = openWindow(pos, vStart, vLength);
+        pos = _mm_add_ps(pos, posStep);
+        __m128 below, above;
+        groupSamples<stepTwo, wholeStart>(slots, below, above);
+        slots += advance;
+        accumulateGroup(out, below, above, w, f, oneMinusF);
+        out += 4;
+    }
+}
+
 // The usual run: at or past the window's opening (no lane before it), so t is never below 0.
 // With steps of 2 the fraction is the same in every lane (0 or 0.5); with steps of 0.5 it
 // alternates, so the fractions, their complements and the slot offsets of the four lanes
@@ -165,32 +242,16 @@ int renderRunOpen(float p0, float start, float length, const float* ring, int ri
 
     const __m128 vStart = _mm_set1_ps(start);
     const __m128 vLength = _mm_set1_ps(length);
-    const __m128 one = _mm_set1_ps(1.0f);
-    const __m128 two = _mm_set1_ps(2.0f);
-    const __m128 f = _mm_set_ps(half[3] ? 0.5f : 0.0f, half[2] ? 0.5f : 0.0f, half[1] ? 0.5f : 0.0f,
-                                half[0] ? 0.5f : 0.0f);
-    const __m128 oneMinusF = _mm_sub_ps(one, f);
+    const __m128 f = laneFractions<stepTwo, wholeStart>();
+    const __m128 oneMinusF = _mm_sub_ps(_mm_set1_ps(1.0f), f);
     // Positions stay exact, so stepping them by four increments gives p0 + i * increment.
     __m128 pos =
         _mm_add_ps(_mm_set1_ps(p0), _mm_mul_ps(_mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f), _mm_set1_ps(increment)));
     const __m128 posStep = _mm_set1_ps(4.0f * increment);
 
-    // The window of the group at pos: a is 2t up to the middle and 2 - 2t after it, the
-    // smaller of the two (both exact, and equal at the middle).
-    auto window = [&](__m128 p)
-    {
-        const __m128 t = _mm_div_ps(_mm_sub_ps(p, vStart), vLength);
-        const __m128 a0 = _mm_add_ps(t, t);
-        const __m128 a = _mm_min_ps(a0, _mm_sub_ps(two, a0));
-        const __m128 oneMinusA = _mm_sub_ps(one, a);
-        return _mm_add_ps(_mm_mul_ps(_mm_sub_ps(one, _mm_mul_ps(oneMinusA, oneMinusA)), a),
-                          _mm_mul_ps(_mm_mul_ps(a, a), oneMinusA));
-    };
+    auto window = [&](__m128 p) { return openWindow(p, vStart, vLength); };
     auto accumulate = [&](float* o, __m128 below, __m128 above, __m128 w)
-    {
-        const __m128 sample = _mm_add_ps(_mm_mul_ps(f, above), _mm_mul_ps(oneMinusF, below));
-        _mm_storeu_ps(o, _mm_add_ps(_mm_mul_ps(sample, w), _mm_loadu_ps(o)));
-    };
+    { accumulateGroup(o, below, above, w, f, oneMinusF); };
 
     int32_t slot0 = static_cast<int32_t>(p0) % ringSize;
     int i = 0;
@@ -207,21 +268,8 @@ int renderRunOpen(float p0, float start, float length, const float* ring, int ri
             {
                 const __m128 w = window(pos);
                 pos = _mm_add_ps(pos, posStep);
-                const __m128 w03 = _mm_loadu_ps(ring + slot0);
                 __m128 below, above;
-                if (stepTwo)
-                {
-                    const __m128 w47 = _mm_loadu_ps(ring + slot0 + 4);
-                    below = _mm_shuffle_ps(w03, w47, _MM_SHUFFLE(2, 0, 2, 0));
-                    above = wholeStart ? below : _mm_shuffle_ps(w03, w47, _MM_SHUFFLE(3, 1, 3, 1));
-                }
-                else
-                {
-                    below = wholeStart ? _mm_shuffle_ps(w03, w03, _MM_SHUFFLE(1, 1, 0, 0))
-                                       : _mm_shuffle_ps(w03, w03, _MM_SHUFFLE(2, 1, 1, 0));
-                    above = wholeStart ? _mm_shuffle_ps(w03, w03, _MM_SHUFFLE(2, 1, 1, 0))
-                                       : _mm_shuffle_ps(w03, w03, _MM_SHUFFLE(2, 2, 1, 1));
-                }
+                groupSamples<stepTwo, wholeStart>(ring + slot0, below, above);
                 slot0 += advance;
                 accumulate(out + i, below, above, w);
             }
@@ -269,14 +317,20 @@ int renderRun(float p0, float increment, float start, float length, const float*
 #endif
 } // namespace
 
-int Grain::render(int n, const float* ring, int ringSize, float* out)
+namespace
 {
-    if (n <= 0 || !active)
-        return 0;
+// Any grain, any state: exact stepping in runs where it holds, sample by sample elsewhere.
+int renderGrainGeneral(Grain& grain, int n, const float* ring, int ringSize, float* out)
+{
+    float& position = grain.position;
+    const float increment = grain.increment;
+    const int32_t start = grain.start;
+    const int32_t length = grain.length;
+    bool& active = grain.active;
     const float startF = static_cast<float>(start);
     const float lengthF = static_cast<float>(length);
     const float end = static_cast<float>(start + length);
-    if (exactStepping(*this))
+    if (exactStepping(grain))
     {
         // The grain ends after the first sample whose next position reaches its end.
         const double steps = std::ceil(static_cast<double>(end - position) / static_cast<double>(increment));
@@ -308,6 +362,79 @@ int Grain::render(int n, const float* ring, int ringSize, float* out)
         ++i;
     }
     return i;
+}
+
+// Grain::render; inlined where the ring size is a constant, so slots need no division. The
+// usual grain (exact stepping, window open, slots clear of the ring's end) is recognised and
+// counted in whole half-samples and rendered without further checks.
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline int renderGrain(Grain& g, int n, const float* ring, int ringSize, float* out)
+{
+    if (n <= 0 || !g.active)
+        return 0;
+#if defined(__SSE2__)
+    const bool stepTwo = g.increment == 2.0f;
+    const float twice = g.position * 2.0f; // exact: the position in half samples
+    if ((stepTwo || g.increment == 0.5f) && twice >= 0.0f && twice < 2.0f * exactPositionLimit &&
+        static_cast<uint32_t>(g.start) < 4000000u && static_cast<uint32_t>(g.length - 1) < 3999999u &&
+        g.start + g.length < static_cast<int32_t>(exactPositionLimit))
+    {
+        const int32_t p2 = static_cast<int32_t>(twice);
+        if (static_cast<float>(p2) == twice)
+        {
+            // The grain ends after the first sample whose next position reaches its end.
+            const int32_t left2 = 2 * (g.start + g.length) - p2;
+            int count = left2 <= 0 ? 1 : (stepTwo ? (left2 + 3) >> 2 : left2);
+            if (count > n)
+                count = n;
+            const float p0 = g.position;
+            const float startF = static_cast<float>(g.start);
+            const float lengthF = static_cast<float>(g.length);
+            int i = 0;
+            const int groups = count >> 2;
+            if (groups > 0)
+            {
+                const int32_t slot0 = (p2 >> 1) % ringSize;
+                const int32_t lastSlot = slot0 + (stepTwo ? 8 : 2) * (groups - 1) + 7;
+                if (p2 >= 2 * g.start && lastSlot < ringSize)
+                {
+                    const bool whole = (p2 & 1) == 0;
+                    const float* slots = ring + slot0;
+                    if (stepTwo)
+                        whole ? renderOpenGroups<true, true>(p0, startF, lengthF, slots, out, groups)
+                              : renderOpenGroups<true, false>(p0, startF, lengthF, slots, out, groups);
+                    else
+                        whole ? renderOpenGroups<false, true>(p0, startF, lengthF, slots, out, groups)
+                              : renderOpenGroups<false, false>(p0, startF, lengthF, slots, out, groups);
+                    i = groups * 4;
+                }
+                else
+                    i = renderRun(p0, g.increment, startF, lengthF, ring, ringSize, out, count);
+            }
+            for (; i < count; ++i)
+                renderSample(p0 + static_cast<float>(i) * g.increment, startF, lengthF, ring, ringSize, out + i);
+            g.position = p0 + static_cast<float>(count) * g.increment;
+            if (g.position >= static_cast<float>(g.start + g.length))
+                g.active = false;
+            return count;
+        }
+    }
+#endif
+    return renderGrainGeneral(g, n, ring, ringSize, out);
+}
+
+// A restarted grain's rest of the block, in the shifter's ring.
+int renderRestarted(Grain& g, int n, const float* ring, float* out)
+{
+    return renderGrain(g, n, ring, PitchShifter::ringSize, out);
+}
+} // namespace
+
+int Grain::render(int n, const float* ring, int ringSize, float* out)
+{
+    return renderGrain(*this, n, ring, ringSize, out);
 }
 
 PitchShifter::PitchShifter(float pitchRatio, int rate) : ratio(pitchRatio)
@@ -362,7 +489,7 @@ void PitchShifter::process(const float* input, float* out, int n)
     const float jitter = static_cast<float>(static_cast<double>(sampleRate * 300) / 48000.0);
     for (auto& g : grains)
     {
-        const int rendered = g.render(n, ring, ringSize, out);
+        const int rendered = renderGrain(g, n, ring, ringSize, out);
         if (g.active)
             continue;
         const float u1 = static_cast<float>(engineRandom()) / 32767.0f;
@@ -374,7 +501,7 @@ void PitchShifter::process(const float* input, float* out, int n)
             g.length = 1;
         g.active = true;
         if (rendered < n)
-            g.render(n - rendered, ring, ringSize, out + rendered);
+            renderRestarted(g, n - rendered, ring, out + rendered);
     }
 
     const float norm = 1.0f / sqrtf(6.0f);
