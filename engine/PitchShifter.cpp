@@ -201,7 +201,7 @@ inline void groupSamples(const float* slots, __m128& below, __m128& above)
 // Groups of four samples of an open run that reads the ring from `slots` on without
 // reaching its end: the usual case, with no per-group bookkeeping.
 template <bool stepTwo, bool wholeStart>
-void renderOpenGroups(float p0, float start, float length, const float* slots, float* out, int groups)
+inline void renderOpenGroups(float p0, float start, float length, const float* slots, float* out, int groups)
 {
     constexpr float increment = stepTwo ? 2.0f : 0.5f;
     constexpr int advance = stepTwo ? 8 : 2;
@@ -364,9 +364,20 @@ int renderGrainGeneral(Grain& grain, int n, const float* ring, int ringSize, flo
     return i;
 }
 
-// Grain::render; inlined where the ring size is a constant, so slots need no division. The
+// The increment a caller expects its grains to have: the shifter's ratio, when it is one of
+// the two with exact stepping.
+enum class Stepping
+{
+    any,
+    two,
+    half
+};
+
+// Grain::render; inlined where the ring size and the expected increment are constants, so
+// slots need no division and the group loop's constants stay in registers across grains. The
 // usual grain (exact stepping, window open, slots clear of the ring's end) is recognised and
 // counted in whole half-samples and rendered without further checks.
+template <Stepping stepping>
 #if defined(__GNUC__)
 __attribute__((always_inline))
 #endif
@@ -375,9 +386,12 @@ inline int renderGrain(Grain& g, int n, const float* ring, int ringSize, float* 
     if (n <= 0 || !g.active)
         return 0;
 #if defined(__SSE2__)
-    const bool stepTwo = g.increment == 2.0f;
+    const bool stepTwo = stepping == Stepping::two || (stepping == Stepping::any && g.increment == 2.0f);
+    const bool exactIncrement = stepping == Stepping::two    ? g.increment == 2.0f
+                                : stepping == Stepping::half ? g.increment == 0.5f
+                                                             : stepTwo || g.increment == 0.5f;
     const float twice = g.position * 2.0f; // exact: the position in half samples
-    if ((stepTwo || g.increment == 0.5f) && twice >= 0.0f && twice < 2.0f * exactPositionLimit &&
+    if (exactIncrement && twice >= 0.0f && twice < 2.0f * exactPositionLimit &&
         static_cast<uint32_t>(g.start) < 4000000u && static_cast<uint32_t>(g.length - 1) < 3999999u &&
         g.start + g.length < static_cast<int32_t>(exactPositionLimit))
     {
@@ -389,6 +403,7 @@ inline int renderGrain(Grain& g, int n, const float* ring, int ringSize, float* 
             int count = left2 <= 0 ? 1 : (stepTwo ? (left2 + 3) >> 2 : left2);
             if (count > n)
                 count = n;
+            const float increment = stepTwo ? 2.0f : 0.5f;
             const float p0 = g.position;
             const float startF = static_cast<float>(g.start);
             const float lengthF = static_cast<float>(g.length);
@@ -411,11 +426,11 @@ inline int renderGrain(Grain& g, int n, const float* ring, int ringSize, float* 
                     i = groups * 4;
                 }
                 else
-                    i = renderRun(p0, g.increment, startF, lengthF, ring, ringSize, out, count);
+                    i = renderRun(p0, increment, startF, lengthF, ring, ringSize, out, count);
             }
             for (; i < count; ++i)
-                renderSample(p0 + static_cast<float>(i) * g.increment, startF, lengthF, ring, ringSize, out + i);
-            g.position = p0 + static_cast<float>(count) * g.increment;
+                renderSample(p0 + static_cast<float>(i) * increment, startF, lengthF, ring, ringSize, out + i);
+            g.position = p0 + static_cast<float>(count) * increment;
             if (g.position >= static_cast<float>(g.start + g.length))
                 g.active = false;
             return count;
@@ -426,15 +441,37 @@ inline int renderGrain(Grain& g, int n, const float* ring, int ringSize, float* 
 }
 
 // A restarted grain's rest of the block, in the shifter's ring.
-int renderRestarted(Grain& g, int n, const float* ring, float* out)
+template <Stepping stepping> int renderRestarted(Grain& g, int n, const float* ring, float* out)
 {
-    return renderGrain(g, n, ring, PitchShifter::ringSize, out);
+    return renderGrain<stepping>(g, n, ring, PitchShifter::ringSize, out);
+}
+
+// Every grain in index order into out, restarting each that ends with two draws.
+template <Stepping stepping> void renderGrains(PitchShifter& ps, int n, float* out)
+{
+    const float jitter = static_cast<float>(static_cast<double>(ps.sampleRate * 300) / 48000.0);
+    for (auto& g : ps.grains)
+    {
+        const int rendered = renderGrain<stepping>(g, n, ps.ring, PitchShifter::ringSize, out);
+        if (g.active)
+            continue;
+        const float u1 = static_cast<float>(engineRandom()) / 32767.0f;
+        g.start = static_cast<int32_t>(static_cast<float>(ps.writeCount + rendered) + u1 * jitter);
+        g.position = static_cast<float>(g.start);
+        const float u2 = static_cast<float>(engineRandom()) / 32767.0f;
+        g.length = static_cast<int32_t>((u2 + 1.0f) * ps.grainSize);
+        if (g.length < 1)
+            g.length = 1;
+        g.active = true;
+        if (rendered < n)
+            renderRestarted<stepping>(g, n - rendered, ps.ring, out + rendered);
+    }
 }
 } // namespace
 
 int Grain::render(int n, const float* ring, int ringSize, float* out)
 {
-    return renderGrain(*this, n, ring, ringSize, out);
+    return renderGrain<Stepping::any>(*this, n, ring, ringSize, out);
 }
 
 PitchShifter::PitchShifter(float pitchRatio, int rate) : ratio(pitchRatio)
@@ -486,23 +523,12 @@ void PitchShifter::process(const float* input, float* out, int n)
     for (int j = 0; j < n; ++j)
         out[j] = 0.0f;
 
-    const float jitter = static_cast<float>(static_cast<double>(sampleRate * 300) / 48000.0);
-    for (auto& g : grains)
-    {
-        const int rendered = renderGrain(g, n, ring, ringSize, out);
-        if (g.active)
-            continue;
-        const float u1 = static_cast<float>(engineRandom()) / 32767.0f;
-        g.start = static_cast<int32_t>(static_cast<float>(writeCount + rendered) + u1 * jitter);
-        g.position = static_cast<float>(g.start);
-        const float u2 = static_cast<float>(engineRandom()) / 32767.0f;
-        g.length = static_cast<int32_t>((u2 + 1.0f) * grainSize);
-        if (g.length < 1)
-            g.length = 1;
-        g.active = true;
-        if (rendered < n)
-            renderRestarted(g, n - rendered, ring, out + rendered);
-    }
+    if (ratio == 2.0f)
+        renderGrains<Stepping::two>(*this, n, out);
+    else if (ratio == 0.5f)
+        renderGrains<Stepping::half>(*this, n, out);
+    else
+        renderGrains<Stepping::any>(*this, n, out);
 
     const float norm = 1.0f / sqrtf(6.0f);
     for (int j = 0; j < n; ++j)
