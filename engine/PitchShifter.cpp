@@ -201,7 +201,11 @@ inline void groupSamples(const float* slots, __m128& below, __m128& above)
 // Groups of four samples of an open run that reads the ring from `slots` on without
 // reaching its end: the usual case, with no per-group bookkeeping.
 template <bool stepTwo, bool wholeStart>
-inline void renderOpenGroups(float p0, float start, float length, const float* slots, float* out, int groups)
+#if defined(__GNUC__)
+// Kept apart so the group loop has the registers to itself.
+__attribute__((noinline))
+#endif
+void renderOpenGroups(float p0, float start, float length, const float* slots, float* out, int groups)
 {
     constexpr float increment = stepTwo ? 2.0f : 0.5f;
     constexpr int advance = stepTwo ? 8 : 2;
@@ -374,9 +378,9 @@ enum class Stepping
 };
 
 // Grain::render; inlined where the ring size and the expected increment are constants, so
-// slots need no division and the group loop's constants stay in registers across grains. The
-// usual grain (exact stepping, window open, slots clear of the ring's end) is recognised and
-// counted in whole half-samples and rendered without further checks.
+// slots need no division and the increment check is one comparison. The usual grain (exact
+// stepping, window open, slots clear of the ring's end) is recognised and counted in whole
+// half-samples and rendered without further checks.
 template <Stepping stepping>
 #if defined(__GNUC__)
 __attribute__((always_inline))
