@@ -396,7 +396,7 @@ inline int renderGrain(Grain& g, int n, const float* ring, int ringSize, float* 
                                                              : stepTwo || g.increment == 0.5f;
     const float twice = g.position * 2.0f; // exact: the position in half samples
     if (exactIncrement && twice >= 0.0f && twice < 2.0f * exactPositionLimit &&
-        static_cast<uint32_t>(g.start) < 4000000u && static_cast<uint32_t>(g.length - 1) < 3999999u &&
+        static_cast<uint32_t>(g.start) < 4000000u && static_cast<uint32_t>(g.length) - 1u < 3999999u &&
         g.start + g.length < static_cast<int32_t>(exactPositionLimit))
     {
         const int32_t p2 = static_cast<int32_t>(twice);
