@@ -123,6 +123,18 @@ void ModulatedAllpass::process(const float* input, int n)
 
 namespace
 {
+#if defined(__SSE2__)
+inline void allpassGroup(const float* tap1, const float* tap2, float* write, const float* input, float* out,
+                         __m128 vw1, __m128 vw2, __m128 vg, bool interp)
+{
+    const __m128 r1 = _mm_loadu_ps(tap1);
+    const __m128 a = interp ? _mm_add_ps(_mm_mul_ps(vw1, r1), _mm_mul_ps(vw2, _mm_loadu_ps(tap2))) : r1;
+    const __m128 v = _mm_add_ps(_mm_mul_ps(a, vg), _mm_loadu_ps(input));
+    _mm_storeu_ps(write, v);
+    _mm_storeu_ps(out, _mm_sub_ps(a, _mm_mul_ps(v, vg)));
+}
+#endif
+
 // One stretch of samples whose taps neither wrap nor reach slots written in the stretch,
 // so every sample is independent: the same single-precision steps, four lanes at a time.
 inline void allpassRun(const float* tap1, const float* tap2, float* write, const float* input, float* out,
@@ -133,15 +145,15 @@ inline void allpassRun(const float* tap1, const float* tap2, float* write, const
     const __m128 vw1 = _mm_set1_ps(w1);
     const __m128 vw2 = _mm_set1_ps(w2);
     const __m128 vg = _mm_set1_ps(g);
-    for (; m + 4 <= count; m += 4)
+    if (count == static_cast<int>(ModulatedAllpass::lfoInterval))
     {
-        const __m128 r1 = _mm_loadu_ps(tap1 + m);
-        const __m128 a =
-            interp ? _mm_add_ps(_mm_mul_ps(vw1, r1), _mm_mul_ps(vw2, _mm_loadu_ps(tap2 + m))) : r1;
-        const __m128 v = _mm_add_ps(_mm_mul_ps(a, vg), _mm_loadu_ps(input + m));
-        _mm_storeu_ps(write + m, v);
-        _mm_storeu_ps(out + m, _mm_sub_ps(a, _mm_mul_ps(v, vg)));
+        // The stretch between two updates of a moving LFO: two groups, no loop.
+        allpassGroup(tap1, tap2, write, input, out, vw1, vw2, vg, interp);
+        allpassGroup(tap1 + 4, tap2 + 4, write + 4, input + 4, out + 4, vw1, vw2, vg, interp);
+        return;
     }
+    for (; m + 4 <= count; m += 4)
+        allpassGroup(tap1 + m, tap2 + m, write + m, input + m, out + m, vw1, vw2, vg, interp);
 #endif
     for (; m < count; ++m)
     {
@@ -153,66 +165,97 @@ inline void allpassRun(const float* tap1, const float* tap2, float* write, const
 }
 } // namespace
 
+namespace
+{
+// A stretch whose writes or taps meet the ring's end, or whose taps reach slots it writes
+// itself: in runs that do neither, and sample by sample where a tap reads the slot just
+// written. Returns the write index after it.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+int32_t runStretchInPieces(ModulatedAllpass& m, const ModulatedAllpass::Stretch& st, int32_t w,
+                           const float* input, float* out)
+{
+    constexpr int32_t ringSize = ModulatedAllpass::ringSize;
+    const bool interp = m.interpolate;
+    const float g = m.gain;
+    float* ring = m.ring;
+    int j = 0;
+    int remaining = st.count;
+    while (remaining > 0)
+    {
+        int32_t i1 = w - st.offset1;
+        if (i1 < 0)
+            i1 += ringSize;
+        int32_t i2 = w - st.offset2;
+        if (i2 < 0)
+            i2 += ringSize;
+        // A run may not wrap, and its taps may only read slots written before it: at
+        // most offset1 samples, and none of the slots it is about to write.
+        int count = remaining;
+        if (count > st.offset1)
+            count = st.offset1;
+        if (count > ringSize - w)
+            count = ringSize - w;
+        if (count > ringSize - i1)
+            count = ringSize - i1;
+        if (count > ringSize - i2)
+            count = ringSize - i2;
+        if (count > ringSize - st.offset2)
+            count = ringSize - st.offset2;
+        if (count >= 1)
+        {
+            allpassRun(ring + i1, ring + i2, ring + w, input + j, out + j, count, st.w1, st.w2, g, interp);
+        }
+        else
+        {
+            count = 1;
+            const float a = interp ? st.w1 * ring[i1] + st.w2 * ring[i2] : ring[i1];
+            const float v = a * g + input[j];
+            ring[w] = v;
+            out[j] = a - v * g;
+        }
+        w += count;
+        if (w == ringSize)
+            w = 0;
+        j += count;
+        remaining -= count;
+    }
+    return w;
+}
+
+// Every stretch of the plan, the usual one (neither wrapping nor reaching slots it writes
+// itself) as one run with the gain and the choice of interpolation fixed for the plan.
+template <bool interp> int32_t runStretches(ModulatedAllpass& m, const float* input)
+{
+    constexpr int32_t ringSize = ModulatedAllpass::ringSize;
+    float* const ring = m.ring;
+    float* out = m.output;
+    int32_t w = m.writeIndex;
+    const float g = m.gain;
+    const ModulatedAllpass::Stretch* st = m.plan;
+    const ModulatedAllpass::Stretch* const end = st + m.planSize;
+    for (; st != end; ++st)
+    {
+        const int count = st->count;
+        if (count <= st->offset1 && w - st->offset2 >= 0 && w + count < ringSize)
+        {
+            float* const write = ring + w;
+            allpassRun(write - st->offset1, write - st->offset2, write, input, out, count, st->w1, st->w2, g,
+                       interp);
+            w += count;
+        }
+        else
+            w = runStretchInPieces(m, *st, w, input, out);
+        input += count;
+        out += count;
+    }
+    return w;
+}
+} // namespace
+
 void ModulatedAllpass::runPlan(const float* input)
 {
-    const bool interp = interpolate;
-    const float g = gain;
-    int32_t w = writeIndex;
-    int j = 0;
-    for (int s = 0; s < planSize; ++s)
-    {
-        const Stretch& st = plan[s];
-        // The usual stretch neither wraps nor reaches slots it writes itself: one run.
-        if (st.count <= st.offset1 && w - st.offset2 >= 0 && w + st.count < ringSize)
-        {
-            allpassRun(ring + (w - st.offset1), ring + (w - st.offset2), ring + w, input + j, output + j,
-                       st.count, st.w1, st.w2, g, interp);
-            w += st.count;
-            j += st.count;
-            continue;
-        }
-        int remaining = st.count;
-        while (remaining > 0)
-        {
-            int32_t i1 = w - st.offset1;
-            if (i1 < 0)
-                i1 += ringSize;
-            int32_t i2 = w - st.offset2;
-            if (i2 < 0)
-                i2 += ringSize;
-            // A run may not wrap, and its taps may only read slots written before it: at
-            // most offset1 samples, and none of the slots it is about to write.
-            int count = remaining;
-            if (count > st.offset1)
-                count = st.offset1;
-            if (count > ringSize - w)
-                count = ringSize - w;
-            if (count > ringSize - i1)
-                count = ringSize - i1;
-            if (count > ringSize - i2)
-                count = ringSize - i2;
-            if (count > ringSize - st.offset2)
-                count = ringSize - st.offset2;
-            if (count >= 1)
-            {
-                allpassRun(ring + i1, ring + i2, ring + w, input + j, output + j, count, st.w1, st.w2, g,
-                           interp);
-            }
-            else
-            {
-                count = 1;
-                const float a = interp ? st.w1 * ring[i1] + st.w2 * ring[i2] : ring[i1];
-                const float v = a * g + input[j];
-                ring[w] = v;
-                output[j] = a - v * g;
-            }
-            w += count;
-            if (w == ringSize)
-                w = 0;
-            j += count;
-            remaining -= count;
-        }
-    }
-    writeIndex = w;
+    writeIndex = interpolate ? runStretches<true>(*this, input) : runStretches<false>(*this, input);
     planSize = 0;
 }
