@@ -155,21 +155,33 @@ inline void copyBlock(float* dst, const float* src, int count)
 }
 
 // Interpolated reads of one stretch whose slots do not wrap, in double precision.
+#if defined(__SSE2__)
+inline void delayReadGroup(const float* tap1, const float* tap2, float* out, __m128d vw1, __m128d vw2)
+{
+    const __m128 r1 = _mm_loadu_ps(tap1);
+    const __m128 r2 = _mm_loadu_ps(tap2);
+    const __m128d lo = _mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(r1), vw1), _mm_mul_pd(_mm_cvtps_pd(r2), vw2));
+    const __m128d hi = _mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(r1, r1)), vw1),
+                                  _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(r2, r2)), vw2));
+    _mm_storeu_ps(out, _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi)));
+}
+#endif
+
 inline void delayRead(const float* tap1, const float* tap2, float* out, int count, double w1, double w2)
 {
     int m = 0;
 #if defined(__SSE2__)
     const __m128d vw1 = _mm_set1_pd(w1);
     const __m128d vw2 = _mm_set1_pd(w2);
-    for (; m + 4 <= count; m += 4)
+    if (count == interval)
     {
-        const __m128 r1 = _mm_loadu_ps(tap1 + m);
-        const __m128 r2 = _mm_loadu_ps(tap2 + m);
-        const __m128d lo = _mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(r1), vw1), _mm_mul_pd(_mm_cvtps_pd(r2), vw2));
-        const __m128d hi = _mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(r1, r1)), vw1),
-                                      _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(r2, r2)), vw2));
-        _mm_storeu_ps(out + m, _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi)));
+        // The stretch between two updates of a moving LFO: two groups, no loop.
+        delayReadGroup(tap1, tap2, out, vw1, vw2);
+        delayReadGroup(tap1 + 4, tap2 + 4, out + 4, vw1, vw2);
+        return;
     }
+    for (; m + 4 <= count; m += 4)
+        delayReadGroup(tap1 + m, tap2 + m, out + m, vw1, vw2);
 #endif
     for (; m < count; ++m)
         out[m] = static_cast<float>(static_cast<double>(tap1[m]) * w1 + static_cast<double>(tap2[m]) * w2);
@@ -213,6 +225,13 @@ void ModulatedDelay::runPlan(const float* input)
             const Stretch& st = plan[s];
             int32_t r1 = st.read1, r2 = st.read2;
             int remaining = st.count;
+            if (r1 + remaining <= ringSize && r2 + remaining <= ringSize)
+            {
+                // The usual stretch: neither tap meets the ring's end.
+                delayRead(ring + r1, ring + r2, output + j, remaining, st.w1, st.w2);
+                j += remaining;
+                continue;
+            }
             while (remaining > 0)
             {
                 int count = remaining;
