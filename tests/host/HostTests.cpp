@@ -557,3 +557,87 @@ TEST(Host, HostileStatesReturnAndThePluginKeepsWorking)
             EXPECT_FLOAT_EQ(plugin->getParameters()[i]->getValue(), values[i]) << names[i];
     }
 }
+
+// The host picks the block size: from 1 to 8192 samples, Dry alone passes the input through bit for
+// bit, and a full reverb setting gives clean sound in every block.
+TEST(Host, BlockSizesFrom1To8192)
+{
+    const float sound[17] = {0.6f, 0.8f, 0.6f, 0.6f, 0.5f, 0.6f, 0.1f, 0.9f, 0.4f,
+                             0.5f, 0.7f, 0.6f, 0.5f, 0.7f, 1.0f, 0.5f, 0.0f};
+    const auto input = noise(20000, 13);
+
+    for (int blockSize : {1, 2, 7, 64, 480, 1023, 1024, 1025, 4096, 8192})
+    {
+        SCOPED_TRACE(blockSize);
+        auto plugin = loadPlugin(48000.0, blockSize);
+        ASSERT_NE(plugin, nullptr);
+        plugin->prepareToPlay(48000.0, blockSize);
+
+        set(*plugin, dry, 1.0f);
+        auto passed = input;
+        process(*plugin, passed, blockSize);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < passed.getNumSamples(); ++i)
+                ASSERT_EQ(passed.getSample(c, i), input.getSample(c, i))
+                    << "channel " << c << " sample " << i;
+
+        for (int i = 0; i < 17; ++i)
+            set(*plugin, i, sound[i]);
+        auto reverb = input;
+        process(*plugin, reverb, blockSize);
+        for (int start = 0; start + 1000 <= reverb.getNumSamples(); start += 1000)
+        {
+            const juce::AudioBuffer<float> part(reverb.getArrayOfWritePointers(), 2, start, 1000);
+            ASSERT_TRUE(clean(part)) << "samples from " << start;
+            ASSERT_FALSE(silent(part)) << "samples from " << start;
+        }
+    }
+}
+
+// States a host might hand over from a damaged project: nothing crashes and every parameter keeps
+// its value.
+TEST(Host, GarbageStatesLeaveTheParametersAlone)
+{
+    float values[17];
+    for (int i = 0; i < 17; ++i)
+        values[i] = 0.05f * (float)(i + 1);
+
+    juce::Random random(21);
+    juce::MemoryBlock noiseBytes(4096);
+    random.fillBitsRandomly(noiseBytes.getData(), noiseBytes.getSize());
+    const auto valid = quillmere_host::blobFromXmlText(stateXml(values, "Kept"));
+    juce::MemoryBlock truncated(valid.getData(), valid.getSize() / 2);
+    juce::MemoryBlock longerThanItSays = valid;
+    const char hugeLength[4] = {'\xff', '\xff', '\xff', '\x7f'};
+    longerThanItSays.copyFrom(hugeLength, 4, 4);
+
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock component;
+    } cases[] = {
+        {"empty", {}},
+        {"random bytes", noiseBytes},
+        {"magic only", juce::MemoryBlock("VC2!", 4)},
+        {"truncated", truncated},
+        {"length beyond the data", longerThanItSays},
+        {"not XML", quillmere_host::blobFromXmlText("this is not XML <<<")},
+        {"other root", quillmere_host::blobFromXmlText("<Other><PARAM id=\"Dry\" value=\"1\"/></Other>")}};
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto plugin = loadPlugin();
+        ASSERT_NE(plugin, nullptr);
+        setComponentState(*plugin, valid);
+        setComponentState(*plugin, c.component);
+        plugin->setStateInformation(c.component.getData(), (int)c.component.getSize());
+        for (int i = 0; i < 17; ++i)
+            EXPECT_FLOAT_EQ(plugin->getParameters()[i]->getValue(), values[i]) << names[i];
+
+        plugin->prepareToPlay(48000.0, 512);
+        auto buffer = noise(2048, 14);
+        process(*plugin, buffer, 512);
+        EXPECT_TRUE(clean(buffer));
+    }
+}
