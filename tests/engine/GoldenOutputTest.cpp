@@ -23,6 +23,10 @@ struct GoldenCase
     int hostBlock;
     double values[numParameters];
     uint64_t hash;
+    // The Windows build's maths library (MinGW-w64 with msvcrt) rounds some results differently
+    // from glibc, so its output has hashes of its own, recorded from the Windows build. How far the
+    // two platforms' outputs lie apart is checked by the host tests.
+    uint64_t windowsHash;
 };
 
 uint64_t fnv1a(uint64_t h, const std::vector<float>& v)
@@ -83,41 +87,49 @@ const GoldenCase cases[] = {
      44100,
      512,
      {0.8, 0.7, 0.5, 0.5, 0.3, 0.4, 0.2, 0.7, 0.3, 0.4, 0.9, 0.8, 0.3, 0.0, 0, 0.0, 0},
-     0xccc8e8e629b5f00cull},
+     0xccc8e8e629b5f00cull,
+     0xeca8147fef68a7d5ull},
     {"shimmer up soft 44100",
      44100,
      480,
      {0.9, 0.8, 0.6, 0.3, 0.6, 0.6, 0.1, 0.9, 0.5, 0.5, 0.7, 0.6, 0.6, 0.2, 0, 0.5, 0},
-     0x7b22ded1c17c562aull},
+     0x7b22ded1c17c562aull,
+     0x0dab8c7665db55e5ull},
     {"shimmer down hard 96000",
      96000,
      1024,
      {0.7, 0.9, 0.7, 0.6, 0.4, 0.7, 0.3, 0.6, 0.7, 0.2, 1.0, 0.9, 0.9, 0.4, 0, 0.9, 0},
-     0xb8b73bf289e90f8bull},
+     0xb8b73bf289e90f8bull,
+     0xd6b5a192572996c5ull},
     {"shimmer plus up 96000",
      96000,
      333,
      {0.5, 1.0, 0.4, 0.8, 0.9, 0.3, 0.0, 1.0, 0.1, 0.9, 0.5, 0.5, 1.0, 0.55, 0, 0.0, 0},
-     0x7ce7cb199f95ad97ull},
+     0x7ce7cb199f95ad97ull,
+     0x7dd71e9ad7180408ull},
     {"shimmer plus down stereo 44100",
      44100,
      1500,
      {1.0, 0.8, 0.8, 0.2, 0.2, 0.8, 0.15, 0.85, 0.6, 0.6, 0.8, 0.7, 0.1, 0.7, 1, 0.4, 0},
-     0x1354f91f30f4f120ull},
+     0x1354f91f30f4f120ull,
+     0xb75a070192a69531ull},
     {"shimmer plus up down soft freeze 44100",
      44100,
      512,
      {0.6, 0.9, 0.9, 0.5, 0.5, 0.5, 0.1, 0.8, 0.4, 0.5, 0.9, 0.9, 0.5, 1.0, 0, 0.4, 1},
-     0xb4ac65547d21b5c1ull},
+     0xb4ac65547d21b5c1ull,
+     0xb27c911631f7f52eull},
     {"stereo freeze hard 96000",
      96000,
      256,
      {0.9, 0.9, 1.0, 0.1, 0.7, 1.0, 0.05, 0.95, 1.0, 1.0, 0.6, 0.4, 0.7, 0.9, 1, 0.8, 1},
-     0xb177b3fe25d564d6ull},
+     0xb177b3fe25d564d6ull,
+     0xa03d35dfb6655a72ull},
     {"stereo plain 48000",
      48000,
      512,
      {1.0, 1.0, 0.3, 0.9, 0.1, 0.1, 0.3, 0.5, 0.0, 0.0, 1.0, 1.0, 0.0, 0.0, 1, 0.0, 0},
+     0xdb82bd2e60295e4cull,
      0xdb82bd2e60295e4cull},
     {"shimmer plus up down soft live block 48000",
      48000,
@@ -132,6 +144,10 @@ TEST(GoldenOutput, HashesMatch)
     for (const auto& c : cases)
     {
         const uint64_t h = render(c);
+#if defined(_WIN32)
+        EXPECT_EQ(h, c.windowsHash) << c.name << ": 0x" << std::hex << h;
+#else
         EXPECT_EQ(h, c.hash) << c.name << ": 0x" << std::hex << h;
+#endif
     }
 }
