@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iostream>
 
+#if !JUCE_WINDOWS
 #include <X11/Xlib.h> // last: its macros clash with other headers
+#endif
 
 namespace
 {
@@ -21,8 +24,7 @@ bool pumpUntil(const std::function<bool()>& condition)
 
 juce::File settingsFile()
 {
-    return juce::File::getSpecialLocation(juce::File::userHomeDirectory)
-        .getChildFile(".config/Orrindale/Quillmere/Settings.json");
+    return quillmere_host::pluginDataFolder().getChildFile("Settings.json");
 }
 
 int storedWidth()
@@ -101,17 +103,18 @@ TEST(HostEditor, HostScaleFactorResizesTheView)
 
 int main(int argc, char** argv)
 {
-    // The plug-in's files go into a scratch HOME, set before anything reads it.
-    char pattern[] = "/tmp/quillmere-editor-host-XXXXXX";
-    const char* home = mkdtemp(pattern);
-    if (home == nullptr)
+    // The plug-in's files go into a scratch data folder, set up before anything reads it.
+    const auto scratch = quillmere_host::useScratchDataFolder();
+    if (scratch == juce::File())
+    {
+        std::cerr << "no scratch data folder: refusing to touch this machine's plug-in files\n";
         return 2;
-    setenv("HOME", home, 1);
-    unsetenv("XDG_CONFIG_HOME");
+    }
 
     int result = 0;
     {
         ::testing::InitGoogleTest(&argc, argv);
+#if !JUCE_WINDOWS
         // JUCE uses some window-manager atoms unchecked; a bare X server has none
         // until a client creates them, and forgets them when its last client goes.
         ::Display* atomKeeper = XOpenDisplay(nullptr);
@@ -126,14 +129,17 @@ int main(int argc, char** argv)
                          DisplayWidth(atomKeeper, screen) - 1, DisplayHeight(atomKeeper, screen) - 1);
             XSync(atomKeeper, False);
         }
+#endif
         {
             juce::ScopedJuceInitialiser_GUI juce;
             result = RUN_ALL_TESTS();
         }
+#if !JUCE_WINDOWS
         if (atomKeeper != nullptr)
             XCloseDisplay(atomKeeper);
+#endif
     }
 
-    juce::File(home).deleteRecursively();
+    scratch.deleteRecursively();
     return result;
 }

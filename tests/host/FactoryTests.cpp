@@ -7,28 +7,118 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <dlfcn.h>
 #include <string>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
 
 namespace
 {
 using GetFactory = Steinberg::IPluginFactory* (*)();
-using Entry = bool (*)(void*);
-using Exit = bool (*)();
 
-std::string modulePath()
+// The module binary inside the bundle, loaded and entered the way the platform's VST3 hosts do:
+// dlopen and ModuleEntry/ModuleExit on Linux, LoadLibrary and InitDll/ExitDll on Windows.
+class Module
 {
-    return std::string(QUILLMERE_BUILT_BUNDLE) + "/Contents/x86_64-linux/Quillmere.so";
-}
+public:
+    Module()
+    {
+#if defined(_WIN32)
+        handle = LoadLibraryA(
+            (std::string(QUILLMERE_BUILT_BUNDLE) + "\\Contents\\x86_64-win\\Quillmere.vst3").c_str());
+        error = handle == nullptr ? "LoadLibrary failed: " + std::to_string(GetLastError()) : "";
+#else
+        handle = dlopen((std::string(QUILLMERE_BUILT_BUNDLE) + "/Contents/x86_64-linux/Quillmere.so").c_str(),
+                        RTLD_NOW | RTLD_LOCAL);
+        error = handle == nullptr ? dlerror() : "";
+#endif
+    }
 
-// A class ID as the framework derives it from the manufacturer and plug-in codes.
+    ~Module()
+    {
+#if defined(_WIN32)
+        if (handle != nullptr)
+            FreeLibrary(handle);
+#else
+        if (handle != nullptr)
+            dlclose(handle);
+#endif
+    }
+
+    bool loaded() const
+    {
+        return handle != nullptr;
+    }
+    std::string error;
+
+    template <typename Function> Function symbol(const char* name) const
+    {
+#if defined(_WIN32)
+        return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(handle, name)));
+#else
+        return reinterpret_cast<Function>(dlsym(handle, name));
+#endif
+    }
+
+    bool enter() const
+    {
+#if defined(_WIN32)
+        auto entry = symbol<bool (*)()>("InitDll");
+        return entry != nullptr && entry();
+#else
+        auto entry = symbol<bool (*)(void*)>("ModuleEntry");
+        return entry != nullptr && entry(handle);
+#endif
+    }
+
+    bool leave() const
+    {
+#if defined(_WIN32)
+        auto exit = symbol<bool (*)()>("ExitDll");
+#else
+        auto exit = symbol<bool (*)()>("ModuleExit");
+#endif
+        return exit != nullptr && exit();
+    }
+
+private:
+#if defined(_WIN32)
+    HMODULE handle = nullptr;
+#else
+    void* handle = nullptr;
+#endif
+};
+
+// A class ID as the framework derives it from the manufacturer and plug-in codes, in the byte order
+// of the platform's VST3 SDK: on Windows the first eight bytes follow the COM GUID layout, so the
+// ID reads as the same GUID on both platforms.
 std::string classId(std::uint32_t a, std::uint32_t b)
 {
-    const std::uint32_t words[4] = {a, b, 0x4f727264 /* Orrd */, 0x516d7265 /* Qmre */};
     std::string bytes;
-    for (auto w : words)
-        for (int shift = 24; shift >= 0; shift -= 8)
+    auto bigEndian = [&](std::uint32_t w, int byteCount)
+    {
+        for (int shift = 8 * (byteCount - 1); shift >= 0; shift -= 8)
             bytes.push_back((char)((w >> shift) & 0xff));
+    };
+    auto littleEndian = [&](std::uint32_t w, int byteCount)
+    {
+        for (int shift = 0; shift < 8 * byteCount; shift += 8)
+            bytes.push_back((char)((w >> shift) & 0xff));
+    };
+#if COM_COMPATIBLE
+    littleEndian(a, 4);
+    littleEndian(b >> 16, 2);
+    littleEndian(b & 0xffff, 2);
+#else
+    (void)littleEndian;
+    bigEndian(a, 4);
+    bigEndian(b, 4);
+#endif
+    bigEndian(0x4f727264 /* Orrd */, 4);
+    bigEndian(0x516d7265 /* Qmre */, 4);
     return bytes;
 }
 
@@ -40,13 +130,11 @@ std::string toString(const Steinberg::TUID id)
 
 TEST(Factory, PublishesTheIdentity)
 {
-    void* module = dlopen(modulePath().c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(module, nullptr) << dlerror();
-    auto entry = reinterpret_cast<Entry>(dlsym(module, "ModuleEntry"));
-    auto exit = reinterpret_cast<Exit>(dlsym(module, "ModuleExit"));
-    auto getFactory = reinterpret_cast<GetFactory>(dlsym(module, "GetPluginFactory"));
-    ASSERT_TRUE(entry && exit && getFactory);
-    ASSERT_TRUE(entry(module));
+    Module module;
+    ASSERT_TRUE(module.loaded()) << module.error;
+    auto getFactory = module.symbol<GetFactory>("GetPluginFactory");
+    ASSERT_NE(getFactory, nullptr);
+    ASSERT_TRUE(module.enter());
 
     {
         Steinberg::IPluginFactory* factory = getFactory();
@@ -101,19 +189,17 @@ TEST(Factory, PublishesTheIdentity)
         factory->release();
     }
 
-    EXPECT_TRUE(exit());
-    dlclose(module);
+    EXPECT_TRUE(module.leave());
 }
 
 // No event buses: the effect neither takes nor sends MIDI.
 TEST(Factory, ComponentHasOneAudioBusEachWayAndNoEventBuses)
 {
-    void* module = dlopen(modulePath().c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(module, nullptr) << dlerror();
-    auto entry = reinterpret_cast<Entry>(dlsym(module, "ModuleEntry"));
-    auto exit = reinterpret_cast<Exit>(dlsym(module, "ModuleExit"));
-    auto getFactory = reinterpret_cast<GetFactory>(dlsym(module, "GetPluginFactory"));
-    ASSERT_TRUE(entry(module));
+    Module module;
+    ASSERT_TRUE(module.loaded()) << module.error;
+    auto getFactory = module.symbol<GetFactory>("GetPluginFactory");
+    ASSERT_NE(getFactory, nullptr);
+    ASSERT_TRUE(module.enter());
 
     {
         auto* factory = getFactory();
@@ -140,6 +226,5 @@ TEST(Factory, ComponentHasOneAudioBusEachWayAndNoEventBuses)
         factory->release();
     }
 
-    EXPECT_TRUE(exit());
-    dlclose(module);
+    EXPECT_TRUE(module.leave());
 }

@@ -1,23 +1,21 @@
+#include "PluginHost.h"
+
 #include <juce_events/juce_events.h>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <stdexcept>
-#include <vector>
+#include <iostream>
 
-// The plug-in reads and writes files under HOME: point it at a scratch folder before it is loaded, so the
-// real user's presets and settings are never touched.
+// The plug-in reads and writes files in its data folder: point it at a scratch place before it is
+// loaded, so the real user's presets and settings are never touched.
 int main(int argc, char** argv)
 {
-    std::string pattern = (juce::File::getSpecialLocation(juce::File::tempDirectory).getFullPathName() +
-                           "/quillmere-host-XXXXXX")
-                              .toStdString();
-    if (mkdtemp(pattern.data()) == nullptr)
+    const auto scratch = quillmere_host::useScratchDataFolder();
+    if (scratch == juce::File())
+    {
+        std::cerr << "no scratch data folder: refusing to touch this machine's plug-in files\n";
         return 2;
-    const juce::File home(pattern);
-    setenv("HOME", pattern.c_str(), 1);
-    unsetenv("XDG_CONFIG_HOME");
+    }
 
     int result = 0;
     {
@@ -26,6 +24,6 @@ int main(int argc, char** argv)
         result = RUN_ALL_TESTS();
     }
 
-    home.deleteRecursively();
+    scratch.deleteRecursively();
     return result;
 }

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <thread>
 
 namespace
@@ -28,8 +29,7 @@ constexpr int wet = 1, dry = 0, decay = 2, lateSize = 5, highCut = 7, stages = 1
 
 juce::File presetsFolder()
 {
-    return juce::File::getSpecialLocation(juce::File::userHomeDirectory)
-        .getChildFile(".config/Orrindale/Quillmere/Presets");
+    return quillmere_host::pluginDataFolder().getChildFile("Presets");
 }
 
 std::unique_ptr<juce::AudioPluginInstance> loadPlugin(double rate = 48000.0, int block = 512)
@@ -640,4 +640,99 @@ TEST(Host, GarbageStatesLeaveTheParametersAlone)
         process(*plugin, buffer, 512);
         EXPECT_TRUE(clean(buffer));
     }
+}
+
+// The same input and settings through the module on each platform. Each run writes its output next to
+// the test program; the Windows run compares its own with the Linux run's (tools/run-tests.sh runs the
+// Linux tests first). The platforms' maths libraries round some results differently in the last bit.
+// With moderate settings that stays far below audibility, sample for sample; with long decays and the
+// shimmer in the feedback the tail's fine structure drifts apart while its level does not, so there
+// only the level is compared, in windows of 100 ms. The engines' random generator lives as long as the
+// module, so both runs must start from a freshly loaded module: each platform runs this test in a
+// process of its own.
+constexpr float sampleTolerance = 1.0e-4f; // -80 dBFS, on noise peaking at -6 dBFS
+constexpr double levelToleranceDecibels = 0.01;
+
+struct CrossPlatformCase
+{
+    const char* name;
+    float values[17];
+    bool sampleForSample;
+};
+
+const CrossPlatformCase crossPlatformCases[] = {
+    {"plain",
+     {0.8f, 0.7f, 0.5f, 0.5f, 0.3f, 0.4f, 0.2f, 0.7f, 0.3f, 0.4f, 0.9f, 0.8f, 0.3f, 0.0f, 0.0f, 0.0f, 0.0f},
+     true},
+    {"full shimmer, hard saturation, fast deep modulation, stereo",
+     {0.8f, 0.7f, 0.5f, 0.5f, 0.3f, 0.4f, 0.2f, 0.7f, 1.0f, 1.0f, 0.9f, 0.8f, 0.3f, 1.0f, 1.0f, 0.9f, 0.0f},
+     true},
+    {"long decay, full shimmer, stereo",
+     {0.6f, 0.9f, 0.9f, 0.5f, 0.5f, 0.5f, 0.1f, 0.8f, 0.4f, 0.5f, 0.9f, 0.9f, 0.5f, 1.0f, 1.0f, 0.4f, 0.0f},
+     false},
+    {"freeze, shimmer, hard saturation",
+     {0.9f, 0.9f, 1.0f, 0.1f, 0.7f, 1.0f, 0.05f, 0.95f, 1.0f, 1.0f, 0.6f, 0.4f, 0.7f, 0.9f, 1.0f, 0.8f, 1.0f},
+     false}};
+
+constexpr int crossPlatformRate = 44100, crossPlatformLength = 44100;
+
+double windowDecibels(const float* samples)
+{
+    double sum = 0.0;
+    for (int i = 0; i < crossPlatformRate / 10; ++i)
+        sum += (double)samples[i] * samples[i];
+    return 10.0 * std::log10(sum / (crossPlatformRate / 10) + 1.0e-30);
+}
+
+TEST(Host, OutputWithinToleranceOfTheOtherPlatform)
+{
+    juce::MemoryBlock rendered;
+    for (const auto& c : crossPlatformCases)
+    {
+        auto plugin = loadPlugin(crossPlatformRate, 512);
+        ASSERT_NE(plugin, nullptr);
+        plugin->prepareToPlay(crossPlatformRate, 512);
+        for (int i = 0; i < 17; ++i)
+            set(*plugin, i, c.values[i]);
+        auto buffer = noise(crossPlatformLength, 15);
+        buffer.clear(0, crossPlatformLength / 2, crossPlatformLength / 2);
+        buffer.clear(1, crossPlatformLength / 2, crossPlatformLength / 2);
+        process(*plugin, buffer, 512);
+        ASSERT_TRUE(clean(buffer)) << c.name;
+        for (int ch = 0; ch < 2; ++ch)
+            rendered.append(buffer.getReadPointer(ch), sizeof(float) * (size_t)crossPlatformLength);
+    }
+    ASSERT_TRUE(
+        juce::File(QUILLMERE_PLATFORM_RENDER).replaceWithData(rendered.getData(), rendered.getSize()));
+
+#ifdef QUILLMERE_LINUX_RENDER
+    juce::MemoryBlock linuxRender;
+    ASSERT_TRUE(juce::File(QUILLMERE_LINUX_RENDER).loadFileAsData(linuxRender))
+        << "no Linux render at " << QUILLMERE_LINUX_RENDER << ": run the Linux host tests first";
+    ASSERT_EQ(linuxRender.getSize(), rendered.getSize());
+
+    for (size_t k = 0; k < std::size(crossPlatformCases); ++k)
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const auto offset = (2 * k + (size_t)ch) * (size_t)crossPlatformLength;
+            const auto* ours = static_cast<const float*>(rendered.getData()) + offset;
+            const auto* theirs = static_cast<const float*>(linuxRender.getData()) + offset;
+            float largest = 0.0f;
+            double levelDifference = 0.0;
+            for (int i = 0; i < crossPlatformLength; ++i)
+                largest = std::max(largest, std::abs(ours[i] - theirs[i]));
+            for (int w = 0; w < crossPlatformLength; w += crossPlatformRate / 10)
+                levelDifference = std::max(levelDifference,
+                                           std::abs(windowDecibels(ours + w) - windowDecibels(theirs + w)));
+
+            const auto& c = crossPlatformCases[k];
+            std::cout << c.name << ", channel " << ch << ": largest sample difference " << largest
+                      << ", largest level difference " << levelDifference << " dB\n";
+            EXPECT_LE(levelDifference, levelToleranceDecibels) << c.name << ", channel " << ch;
+            if (c.sampleForSample)
+            {
+                EXPECT_LE(largest, sampleTolerance) << c.name << ", channel " << ch;
+            }
+        }
+#endif
 }

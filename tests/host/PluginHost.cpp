@@ -2,6 +2,12 @@
 
 #include "processor/StateEnvelope.h"
 
+#include <cstdlib>
+
+#if JUCE_WINDOWS
+#include <windows.h>
+#endif
+
 namespace quillmere_host
 {
 juce::File builtBundle()
@@ -11,8 +17,63 @@ juce::File builtBundle()
 
 juce::File installedBundle()
 {
+#if JUCE_WINDOWS
+    return juce::File(juce::SystemStats::getEnvironmentVariable("CommonProgramFiles",
+                                                                "C:\\Program Files\\Common Files"))
+        .getChildFile("VST3\\Quillmere.vst3");
+#else
     return juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile(".vst3/Quillmere.vst3");
+#endif
 }
+
+juce::File pluginDataFolder()
+{
+#if JUCE_WINDOWS
+    return juce::File(juce::SystemStats::getEnvironmentVariable("APPDATA", {}))
+        .getChildFile("Orrindale\\Quillmere");
+#else
+    return juce::File::getSpecialLocation(juce::File::userHomeDirectory)
+        .getChildFile(".config/Orrindale/Quillmere");
+#endif
+}
+
+juce::File useScratchDataFolder()
+{
+#if JUCE_WINDOWS
+    // The data folder is the per-user one of the Windows account; only a Wine prefix set up for the
+    // test run (WINEPREFIX, named by the test script) is ours to empty.
+    const auto wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version");
+    if (wine == nullptr ||
+        juce::SystemStats::getEnvironmentVariable("QUILLMERE_SCRATCH_WINEPREFIX", {}).isEmpty())
+        return {};
+    const auto folder = pluginDataFolder();
+    folder.deleteRecursively();
+    return folder;
+#else
+    std::string pattern = (juce::File::getSpecialLocation(juce::File::tempDirectory).getFullPathName() +
+                           "/quillmere-host-XXXXXX")
+                              .toStdString();
+    if (mkdtemp(pattern.data()) == nullptr)
+        return {};
+    setenv("HOME", pattern.c_str(), 1);
+    unsetenv("XDG_CONFIG_HOME");
+    return juce::File(pattern);
+#endif
+}
+
+namespace
+{
+// What JUCE's VST3 hosting opens: the bundle itself on Linux; on Windows it loads the file it is
+// given, so a bundle is resolved to its 64-bit module as Windows hosts do.
+juce::File moduleToOpen(const juce::File& bundle)
+{
+#if JUCE_WINDOWS
+    if (bundle.isDirectory())
+        return bundle.getChildFile("Contents").getChildFile("x86_64-win").getChildFile(bundle.getFileName());
+#endif
+    return bundle;
+}
+} // namespace
 
 std::unique_ptr<juce::PluginDescription> describe(const juce::File& bundle, juce::String& error)
 {
@@ -24,7 +85,7 @@ std::unique_ptr<juce::PluginDescription> describe(const juce::File& bundle, juce
 
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile(found, bundle.getFullPathName());
+    format.findAllTypesForFile(found, moduleToOpen(bundle).getFullPathName());
 
     if (found.isEmpty())
     {

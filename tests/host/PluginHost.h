@@ -13,6 +13,15 @@ namespace quillmere_host
 juce::File builtBundle();
 juce::File installedBundle();
 
+// The plug-in's data folder as the platform places it, found independently of the plug-in's code:
+// HOME/.config/Orrindale/Quillmere on Linux, %APPDATA%\Orrindale\Quillmere on Windows.
+juce::File pluginDataFolder();
+
+// Gives the test run a data folder no real user owns: on Linux a fresh scratch HOME (returned, for
+// deleting afterwards); on Windows only a Wine prefix made for the run counts as scratch, and its
+// data folder is emptied (returned). An empty File: this machine's real files would be touched.
+juce::File useScratchDataFolder();
+
 // The one plug-in type the bundle holds; nullptr (and a message) when there is none.
 std::unique_ptr<juce::PluginDescription> describe(const juce::File& bundle, juce::String& error);
 
