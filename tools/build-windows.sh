@@ -7,11 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-build-windows} target=${2:-Quillmere_VST3}
 
-launcher=()
-if command -v ccache >/dev/null; then
-    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-fi
+source tools/ccache.sh
 
 cmake -S . -B "$dir" -G Ninja --toolchain cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
-    "${launcher[@]}" >/dev/null
+    "${compiler_launcher[@]}" >/dev/null
 cmake --build "$dir" -j "$(nproc)" --target "$target"

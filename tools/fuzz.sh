@@ -18,11 +18,10 @@ case "${1:-}" in
 esac
 
 dir=build-fuzz
-launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+source tools/ccache.sh
 CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Sanitize \
     "-DCMAKE_C_FLAGS_SANITIZE=-O1 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_SANITIZE=-O1 -g1 -DNDEBUG" \
-    -DQUILLMERE_SANITIZE=address,undefined -DQUILLMERE_FUZZ=ON "${launcher[@]}" >/dev/null || exit 1
+    -DQUILLMERE_SANITIZE=address,undefined -DQUILLMERE_FUZZ=ON "${compiler_launcher[@]}" >/dev/null || exit 1
 cmake --build "$dir" -j "$(nproc)" --target fuzz_targets || exit 1
 
 targets=()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the release build (engine, processor,
-# headless VST3 host and editor tests under a virtual display), then the unit
-# and editor tests again under AddressSanitizer, LeakSanitizer and
+# headless VST3 host and editor tests under a virtual display), then the
+# Windows module cross-built with MinGW-w64 and its tests under Wine, then the
+# unit and editor tests again under AddressSanitizer, LeakSanitizer and
 # UndefinedBehaviorSanitizer, the concurrency stress tests under
 # ThreadSanitizer, and a short run of each fuzz target (tools/fuzz.sh).
 set -uo pipefail
@@ -29,6 +30,14 @@ configure_and_build() { # build-dir, target, cmake args...
 
 configure_and_build build all -DCMAKE_BUILD_TYPE=Release
 run_ctest build
+
+# The Windows module and its tests under Wine; its host tests compare the module's sound with
+# what the Linux host tests above rendered.
+echo "== $(date +%T) building the Windows module and tests in build-windows"
+bash tools/build-windows.sh build-windows all || exit 1
+xvfb-run -a -s "-screen 0 1920x1080x24" \
+    bash tools/run-windows-tests.sh build-windows -j "$jobs" 2>&1 | tee -a "$log"
+[[ ${PIPESTATUS[0]} == 0 ]] || failed=1
 
 # Sanitizer builds are light on optimisation: they compile faster and report better.
 sanitize_flags=(-DCMAKE_BUILD_TYPE=Sanitize "-DCMAKE_C_FLAGS_SANITIZE=-O1 -g1 -DNDEBUG"
