@@ -23,6 +23,20 @@ find_package(ZLIB REQUIRED)
 find_package(PNG REQUIRED)
 find_package(JPEG REQUIRED)
 
+# nlohmann-json is header-only and the same for every target, but Debian's package points at the
+# build machine's /usr/include, which must not come before MinGW's own headers: the same package,
+# with its headers alone offered from the build folder.
+set(quillmere_json_package /usr/share/cmake/nlohmann_json)
+if(EXISTS "${quillmere_json_package}/nlohmann_jsonConfig.cmake" AND NOT TARGET nlohmann_json::nlohmann_json)
+    set(quillmere_json_headers "${QUILLMERE_WINDOWS_DEPS}/header-only")
+    file(MAKE_DIRECTORY "${quillmere_json_headers}")
+    file(CREATE_LINK /usr/include/nlohmann "${quillmere_json_headers}/nlohmann" SYMBOLIC)
+    add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
+    set_target_properties(nlohmann_json::nlohmann_json PROPERTIES
+        INTERFACE_INCLUDE_DIRECTORIES "${quillmere_json_headers}")
+    set(nlohmann_json_DIR "${quillmere_json_package}" CACHE PATH "nlohmann-json's CMake package")
+endif()
+
 # expat's header declares its functions as DLL imports unless told it is linked statically.
 add_compile_definitions(XML_STATIC)
 
