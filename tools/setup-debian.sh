@@ -14,6 +14,8 @@ packages=(
     libpng-dev libjpeg-dev zlib1g-dev libexpat1-dev
     nlohmann-json3-dev
     xvfb xauth
+    # The fuzz targets: clang with libFuzzer and the sanitizer run-times.
+    clang libclang-rt-14-dev
     # The Windows module: MinGW-w64 cross compilers (POSIX threads), a Windows zlib,
     # the tools to fetch and build Debian's libpng, libjpeg-turbo and expat sources
     # for it, and Wine to run its tests.
