@@ -94,7 +94,7 @@ struct Coefficients
     float b0, b1, b2, a1, a2;
 };
 
-// tan(pi f / rate) by the filter's documented approximation, written out independently.
+// tan(pi f / rate) by the filter's own approximation, written out independently.
 float tangentApproximation(float frequency, float rate)
 {
     const float w = frequency * (1.0f / rate);
@@ -110,8 +110,8 @@ float times(float numerator, float reciprocal)
     return static_cast<float>(static_cast<double>(numerator) * static_cast<double>(reciprocal));
 }
 
-// Second-order low-pass with Q 0.5, as documented for the filter.
-Coefficients documentedLowPass(float frequency, float rate)
+// Second-order low-pass with Q 0.5.
+Coefficients referenceLowPass(float frequency, float rate)
 {
     const float K = tangentApproximation(frequency, rate);
     const float K2 = K * K;
@@ -126,8 +126,8 @@ Coefficients documentedLowPass(float frequency, float rate)
     return c;
 }
 
-// High shelf with slope sqrt(2), as documented for the filter, boost and cut forms.
-Coefficients documentedHighShelf(float frequency, float rate, float gainDb)
+// High shelf with slope sqrt(2), boost and cut forms.
+Coefficients referenceHighShelf(float frequency, float rate, float gainDb)
 {
     const float K = tangentApproximation(frequency, rate);
     const float K2 = K * K;
@@ -160,7 +160,7 @@ Coefficients documentedHighShelf(float frequency, float rate, float gainDb)
 }
 } // namespace
 
-// Just below half the rate the filters keep their documented coefficients: High Cut near its
+// Just below half the rate the filters keep the coefficients of their formulas: High Cut near its
 // top at 32000 and 22050 Hz, and the 4000 Hz shelf at rates a little above 8000 Hz.
 TEST(ReverbEngineExtremes, FiltersJustBelowHalfTheRateKeepTheirFormulas)
 {
@@ -169,7 +169,7 @@ TEST(ReverbEngineExtremes, FiltersJustBelowHalfTheRateKeepTheirFormulas)
     EXPECT_EQ(e->highCutFilter.b0, 0.955957353f);
     EXPECT_EQ(e->highCutFilter.a1, 1.91092288f);
     EXPECT_EQ(e->highCutFilter.a2, 0.912906468f);
-    EXPECT_TRUE(hasCoefficients(e->highCutFilter, documentedLowPass(e->highCutFilter.frequency, 32000.0f)));
+    EXPECT_TRUE(hasCoefficients(e->highCutFilter, referenceLowPass(e->highCutFilter.frequency, 32000.0f)));
 
     e->setSampleRate(22050);
     for (int step = 8671; step <= 8738; ++step)
@@ -178,7 +178,7 @@ TEST(ReverbEngineExtremes, FiltersJustBelowHalfTheRateKeepTheirFormulas)
         e->setParameter(7, value);
         ASSERT_LT(e->highCutFilter.frequency, 11025.0f) << value;
         EXPECT_TRUE(
-            hasCoefficients(e->highCutFilter, documentedLowPass(e->highCutFilter.frequency, 22050.0f)))
+            hasCoefficients(e->highCutFilter, referenceLowPass(e->highCutFilter.frequency, 22050.0f)))
             << "High Cut " << value << " at 22050 Hz";
     }
 
@@ -189,7 +189,7 @@ TEST(ReverbEngineExtremes, FiltersJustBelowHalfTheRateKeepTheirFormulas)
         {
             e->setParameter(11, highs);
             EXPECT_TRUE(
-                hasCoefficients(e->highShelfFilter, documentedHighShelf(4000.0f, static_cast<float>(rate),
+                hasCoefficients(e->highShelfFilter, referenceHighShelf(4000.0f, static_cast<float>(rate),
                                                                         e->highShelfFilter.getGainDb())))
                 << "Highs " << highs << " at " << rate << " Hz";
         }
