@@ -77,13 +77,13 @@ TolvarReverbAudioProcessorEditor::TolvarReverbAudioProcessorEditor(TolvarReverbA
     cornerHandle.setMouseCursor(juce::MouseCursor::BottomRightCornerResizeCursor);
 
     stagesSpinner.setBounds(62, 240, 135, 45);
-    attachSlider(stagesSpinner, 12);
+    attachSlider(stagesSpinner, stagesIndex);
     stagesSpinner.textFunction = stagesValueText;
     shimmerSpinner.setBounds(255, 240, 135, 45);
-    attachSlider(shimmerSpinner, 13);
+    attachSlider(shimmerSpinner, shimmerIndex);
     shimmerSpinner.textFunction = shimmerValueText;
     saturateSpinner.setBounds(865, 240, 135, 45);
-    attachSlider(saturateSpinner, 15);
+    attachSlider(saturateSpinner, saturateIndex);
     saturateSpinner.textFunction = saturateValueText;
     saturateSpinner.setMouseDragSensitivity(100);
     stagesSpinner.setMouseCursor(juce::MouseCursor::BottomEdgeResizeCursor);
@@ -93,11 +93,11 @@ TolvarReverbAudioProcessorEditor::TolvarReverbAudioProcessorEditor(TolvarReverbA
     stereoButton.setBounds(672, 240, 135, 45);
     stereoButton.offText = "OFF";
     stereoButton.onText = "ON";
-    attachButton(stereoButton, 14);
+    attachButton(stereoButton, stereoIndex);
     stereoButton.setMouseCursor(juce::MouseCursor::PointingHandCursor);
 
     freezeButton.setBounds(486, 220, 90, 90);
-    attachButton(freezeButton, 16);
+    attachButton(freezeButton, freezeIndex);
 
     aboutDialog.setBounds(0, 0, 550, 180);
     aboutDialog.setTransform(juce::AffineTransform::scale(dialogScale));

@@ -11,6 +11,7 @@
 #include "editor/widgets/SpinToggleButton.h"
 #include "editor/widgets/Spinner.h"
 #include "editor/widgets/TriangleButton.h"
+#include "engine/ParameterIndex.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -54,7 +55,7 @@ public:
     void savePresetFromDialog(const std::string& text, int buttonIndex);
     void showAboutDialog();
 
-    static constexpr int noHoveredParameter = 17;
+    static constexpr int noHoveredParameter = numParameters;
     static constexpr float dialogScale = 1.5f;
 
 private:
@@ -86,10 +87,12 @@ private:
     CornerHandleVx cornerHandle;
     Spinner stagesSpinner, shimmerSpinner, saturateSpinner;
     SpinToggleButton stereoButton;
-    std::array<RotaryKnobVx, 12> parameterKnobs;
+    std::array<RotaryKnobVx, highsIndex + 1> parameterKnobs; // knob i for parameter i
     RoundToggleButton freezeButton;
-    std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, 17> sliderAttachments;
-    std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>, 17> buttonAttachments;
+    std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, numParameters>
+        sliderAttachments;
+    std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>, numParameters>
+        buttonAttachments;
     juce::Image backgroundImage;
     InputDialog inputDialog;
     juce::Label parameterLabel{juce::String(), juce::String()};

@@ -26,39 +26,39 @@ double mapParameterValue(double v, int index)
 {
     switch (index)
     {
-    case 0: // Dry, dB
-    case 1: // Wet, dB
+    case dryIndex: // dB
+    case wetIndex: // dB
         return v * 30.0 - 30.0;
-    case 2: // Decay, seconds
+    case decayIndex: // seconds
     {
         const float t = (powf(10.0f, static_cast<float>(v) * 3.0f) - 1.0f) * 0.001001001f;
         return static_cast<double>(t) * 59.95 + 0.05;
     }
-    case 3: // Diffuse
+    case diffuseIndex:
         return v;
-    case 4: // EarlySize
-    case 5: // LateSize
+    case earlySizeIndex:
+    case lateSizeIndex:
         return v * 0.9 + 0.1;
-    case 6: // LowCut, Hz
+    case lowCutIndex: // Hz
         return cutFrequency(v, 1980.0f, 20.0f);
-    case 7: // HighCut, Hz
+    case highCutIndex: // Hz
         return cutFrequency(v, 15800.0f, 200.0f);
-    case 8: // Modulate
+    case modulateIndex:
         return v;
-    case 9: // ModRate
+    case modRateIndex:
         return v + v;
-    case 10: // Lows, dB
-    case 11: // Highs, dB
+    case lowsIndex:  // dB
+    case highsIndex: // dB
         return v * 10.0 - 10.0;
-    case 12: // Stages, 1..12
+    case stagesIndex: // 1..12
         return truncated(v * 11.999 + 1.0);
-    case 13: // Shimmer mode
+    case shimmerIndex: // mode
         return truncated(v * 5.999);
-    case 14: // Stereo
+    case stereoIndex:
         return v > 0.5 ? 1.0 : 0.0;
-    case 15: // Saturate mode
+    case saturateIndex: // mode
         return truncated(v * 2.999);
-    case 16: // Freeze
+    case freezeIndex:
         return v > 0.5 ? 1.0 : 0.0;
     default:
         return 0.0;

@@ -1,8 +1,6 @@
 #pragma once
 
-// Parameter index 0..16: Dry, Wet, Decay, Diffuse, EarlySize, LateSize, LowCut, HighCut,
-// Modulate, ModRate, Lows, Highs, Stages, Shimmer, Stereo, Saturate, Freeze.
-constexpr int numParameters = 17;
+#include "engine/ParameterIndex.h"
 
 // Which octave paths the shimmer stage adds, and whether the diffused signal stays.
 enum class ShimmerMode : int

@@ -126,57 +126,57 @@ void ReverbEngine::setParameter(int index, double value)
     const double x = mapParameterValue(clampNormalised(value), index);
     switch (index)
     {
-    case 0:
+    case dryIndex:
         dryGain = x <= -30.0 ? 0.0f : powf(10.0f, static_cast<float>(x) * 0.05f);
         break;
-    case 1:
+    case wetIndex:
         wetGain = x <= -30.0 ? 0.0f : powf(10.0f, static_cast<float>(x) * 0.05f);
         break;
-    case 2:
+    case decayIndex:
         decaySeconds = static_cast<float>(x);
         break;
-    case 3:
+    case diffuseIndex:
         tankAllpassGain = static_cast<float>((1.0 - x) * 0.47 + 0.5);
         break;
-    case 4:
+    case earlySizeIndex:
         earlySize = static_cast<float>(x);
         break;
-    case 5:
+    case lateSizeIndex:
         lateSize = static_cast<float>(x);
         lateAllpassScale = static_cast<float>(x * 0.8 + 0.2);
         break;
-    case 6:
+    case lowCutIndex:
         lowCutFilter.frequency = static_cast<float>(x);
         break;
-    case 7:
+    case highCutIndex:
         highCutFilter.frequency = static_cast<float>(x);
         break;
-    case 8:
+    case modulateIndex:
         modDepth = static_cast<float>(x);
         break;
-    case 9:
+    case modRateIndex:
         modRate = static_cast<float>(x);
         break;
-    case 10:
+    case lowsIndex:
         lowShelfFilter.setGainDb(static_cast<float>(x));
         break;
-    case 11:
+    case highsIndex:
         highShelfFilter.setGainDb(static_cast<float>(x));
         break;
-    case 12:
+    case stagesIndex:
         stages = static_cast<int>(x);
         break;
-    case 13:
+    case shimmerIndex:
         shimmerMode = static_cast<int>(x);
         break;
-    case 14:
+    case stereoIndex:
         stereo = x == 1.0;
         clear();
         break;
-    case 15:
+    case saturateIndex:
         saturateMode = static_cast<int>(x);
         break;
-    case 16:
+    case freezeIndex:
         freeze = x > 0.5;
         break;
     default:

@@ -2,13 +2,16 @@
 
 #include "engine/ParameterMapping.h"
 
-const char* const parameterIDs[17] = {"Dry",    "Wet",     "Decay",    "Diffuse",  "EarlySize", "LateSize",
-                                      "LowCut", "HighCut", "Modulate", "ModRate",  "Lows",      "Highs",
-                                      "Stages", "Shimmer", "Stereo",   "Saturate", "Freeze"};
+const char* const parameterIDs[numParameters] = {
+    "Dry",     "Wet",  "Decay", "Diffuse", "EarlySize", "LateSize", "LowCut",   "HighCut", "Modulate",
+    "ModRate", "Lows", "Highs", "Stages",  "Shimmer",   "Stereo",   "Saturate", "Freeze"};
 
-const char* const parameterNames[17] = {
+const char* const parameterNames[numParameters] = {
     "Dry",      "Wet",  "Decay", "Diffuse", "Early Size", "Late Size", "Low Cut",  "High Cut", "Modulate",
     "Mod Rate", "Lows", "Highs", "Stages",  "Shimmer",    "Stereo",    "Saturate", "Freeze"};
+
+const char* const shimmerModeNames[6] = {"Off", "Up", "Down", "+ Up", "+ Down", "+ U/D"};
+const char* const saturateModeNames[3] = {"Off", "Soft", "Hard"};
 
 namespace
 {
@@ -56,10 +59,9 @@ juce::String parameterValueToText(float value, int /*maximumStringLength*/, int 
         return integerPart(x);
     case shimmerIndex:
     {
-        static const char* const modes[] = {"Off", "Up", "Down", "+ Up", "+ Down", "+ U/D"};
         for (int m = 0; m < 6; ++m)
             if (x == (double)m)
-                return modes[m];
+                return shimmerModeNames[m];
         return integerPart(x);
     }
     case stereoIndex:
@@ -67,10 +69,9 @@ juce::String parameterValueToText(float value, int /*maximumStringLength*/, int 
         return x == 1.0 ? "Enabled" : "Disabled";
     case saturateIndex:
     {
-        static const char* const modes[] = {"Off", "Soft", "Hard"};
         for (int m = 0; m < 3; ++m)
             if (x == (double)m)
-                return modes[m];
+                return saturateModeNames[m];
         return integerPart(x);
     }
     default:

@@ -4,31 +4,13 @@
 
 #include "engine/ParameterMapping.h"
 
-// Parameter indices, in the order the layout adds them.
-enum ParameterIndex
-{
-    dryIndex,
-    wetIndex,
-    decayIndex,
-    diffuseIndex,
-    earlySizeIndex,
-    lateSizeIndex,
-    lowCutIndex,
-    highCutIndex,
-    modulateIndex,
-    modRateIndex,
-    lowsIndex,
-    highsIndex,
-    stagesIndex,
-    shimmerIndex,
-    stereoIndex,
-    saturateIndex,
-    freezeIndex
-};
-
 // IDs (stored in the state, used to find parameters) and display names, by parameter index.
-extern const char* const parameterIDs[17];
-extern const char* const parameterNames[17];
+extern const char* const parameterIDs[numParameters];
+extern const char* const parameterNames[numParameters];
+
+// Display names of the ShimmerMode and SaturateMode values, by mode number.
+extern const char* const shimmerModeNames[6];
+extern const char* const saturateModeNames[3];
 
 // Display text of a normalised value; the maximum length is ignored, texts are never shortened.
 juce::String parameterValueToText(float value, int maximumStringLength, int index);

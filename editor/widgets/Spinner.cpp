@@ -1,6 +1,7 @@
 #include "editor/widgets/Spinner.h"
 
 #include "editor/Theme.h"
+#include "processor/Parameters.h"
 
 namespace
 {
@@ -24,14 +25,12 @@ juce::String stagesValueText(double value)
 
 juce::String shimmerValueText(double value)
 {
-    static const char* const names[] = {"Off", "Up", "Down", "+ Up", "+ Down", "+ U/D"};
-    return juce::String(names[juce::jlimit(0, 5, stepOf(value, 5.999))]).toUpperCase();
+    return juce::String(shimmerModeNames[juce::jlimit(0, 5, stepOf(value, 5.999))]).toUpperCase();
 }
 
 juce::String saturateValueText(double value)
 {
-    static const char* const names[] = {"Off", "Soft", "Hard"};
-    return juce::String(names[juce::jlimit(0, 2, stepOf(value, 2.999))]).toUpperCase();
+    return juce::String(saturateModeNames[juce::jlimit(0, 2, stepOf(value, 2.999))]).toUpperCase();
 }
 
 Spinner::Spinner()

@@ -72,13 +72,13 @@ TEST(EditorWindow, BuildsItsChildrenInOrderAndBindsEveryParameter)
     // Seventeen bound controls; sliders and buttons in their own slots only.
     const auto& index = Access::controlIndex(e);
     EXPECT_EQ(index.size(), 17u);
-    for (int i = 0; i < 17; ++i)
+    for (int i = 0; i < numParameters; ++i)
     {
         const bool isButton = i == stereoIndex || i == freezeIndex;
         EXPECT_EQ(Access::hasSliderAttachment(e, i), !isButton) << i;
         EXPECT_EQ(Access::hasButtonAttachment(e, i), isButton) << i;
     }
-    for (int i = 0; i < 12; ++i)
+    for (int i = dryIndex; i <= highsIndex; ++i)
         EXPECT_EQ(index.at(&Access::knobs(e)[size_t(i)]), i);
     EXPECT_EQ(index.at(&Access::stagesSpinner(e)), stagesIndex);
     EXPECT_EQ(index.at(&Access::shimmerSpinner(e)), shimmerIndex);

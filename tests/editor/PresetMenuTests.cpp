@@ -140,7 +140,7 @@ TEST(PresetMenu, ChoosingAPresetLoadsIt)
     choose(e, "Hall");
     EXPECT_EQ(open.processor->getProgramName(0), "Hall");
     EXPECT_EQ(labelText(e), "HALL");
-    EXPECT_NEAR(open.processor->getParameterValue(0), 0.2f, 1e-4f);
+    EXPECT_NEAR(open.processor->getParameterValue(dryIndex), 0.2f, 1e-4f);
 
     // A file of another extension loads nothing.
     choose(e, "Room");
@@ -199,7 +199,7 @@ TEST(PresetMenu, ArrowsStepThroughThePresetsAndWrapAround)
     open.processor->parameters.getParameter("Dry")->setValueNotifyingHost(0.9f);
     mouse.clickCentre(previous);
     EXPECT_EQ(open.processor->getProgramName(0), "Solo");
-    EXPECT_NEAR(open.processor->getParameterValue(0), 0.1f, 1e-4f);
+    EXPECT_NEAR(open.processor->getParameterValue(dryIndex), 0.1f, 1e-4f);
 }
 
 TEST(PresetMenu, DeleteRemovesTheCurrentFileAndLoadsTheFirstRemaining)
@@ -283,7 +283,7 @@ TEST(PresetMenu, SavePresetThroughTheDialog)
     open.processor->parameters.getParameter("Decay")->setValueNotifyingHost(0.9f);
     open.processor->changeProgramName(0, "-----");
     open.processor->loadPreset("my Plate & Co");
-    EXPECT_NEAR(open.processor->getParameterValue(2), 0.3f, 1e-4f);
+    EXPECT_NEAR(open.processor->getParameterValue(decayIndex), 0.3f, 1e-4f);
     EXPECT_EQ(open.processor->getProgramName(0), "my Plate & Co");
 
     // Saving again under the same name replaces the file; the text box starts empty.
@@ -394,7 +394,7 @@ TEST(PresetMenu, EveryListedPresetLoadsByMenuAndByArrows)
         p.changeProgramName(0, "-----");
         choose(e, listed[i]);
         EXPECT_EQ(p.getProgramName(0), listed[i]);
-        EXPECT_NEAR(p.getParameterValue(0), dry[i], 1e-4f) << listed[i];
+        EXPECT_NEAR(p.getParameterValue(dryIndex), dry[i], 1e-4f) << listed[i];
     }
 
     // From a name that leads out of the folder the arrows start at the first entry and never
@@ -405,7 +405,7 @@ TEST(PresetMenu, EveryListedPresetLoadsByMenuAndByArrows)
     {
         mouse.clickCentre(Access::nextButton(e));
         EXPECT_EQ(p.getProgramName(0), listed[i % 5]);
-        EXPECT_NEAR(p.getParameterValue(0), dry[i % 5], 1e-4f) << listed[i % 5];
+        EXPECT_NEAR(p.getParameterValue(dryIndex), dry[i % 5], 1e-4f) << listed[i % 5];
     }
     p.changeProgramName(0, "../Outside");
     for (int i : {0, 4, 3, 2, 1, 0})
@@ -440,7 +440,7 @@ TEST(PresetMenu, SavedNamesAreWrittenWholeOrRefused)
         p.changeProgramName(0, "-----");
         p.loadPreset(name);
         EXPECT_EQ(p.getProgramName(0), name);
-        EXPECT_NEAR(p.getParameterValue(2), 0.6f, 1e-4f);
+        EXPECT_NEAR(p.getParameterValue(decayIndex), 0.6f, 1e-4f);
     }
 
     // One byte more: the dialog stays open, nothing is written and the name is kept.

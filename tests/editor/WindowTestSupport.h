@@ -14,7 +14,7 @@ struct EditorTestAccess
 {
     using Editor = TolvarReverbAudioProcessorEditor;
 
-    static std::array<RotaryKnobVx, 12>& knobs(Editor& e) { return e.parameterKnobs; }
+    static auto& knobs(Editor& e) { return e.parameterKnobs; }
     static Spinner& stagesSpinner(Editor& e) { return e.stagesSpinner; }
     static Spinner& shimmerSpinner(Editor& e) { return e.shimmerSpinner; }
     static Spinner& saturateSpinner(Editor& e) { return e.saturateSpinner; }

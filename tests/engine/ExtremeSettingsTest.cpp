@@ -75,11 +75,11 @@ TEST(ReverbEngineExtremes, HighCutAtHalfTheRate)
     for (int rate : {22050, 32000})
     {
         auto e = std::make_unique<ReverbEngine>(rate, false);
-        e->setParameter(7, 1.0);
+        e->setParameter(highCutIndex, 1.0);
         for (float c : {e->highCutFilter.b0, e->highCutFilter.b1, e->highCutFilter.b2, e->highCutFilter.a1,
                         e->highCutFilter.a2})
             EXPECT_TRUE(std::isfinite(c)) << rate;
-        e->setParameter(1, 1.0);
+        e->setParameter(wetIndex, 1.0);
         auto in = makeNoise(4096, 3, 1.0f);
         std::vector<float> l(4096), r(4096);
         e->process(in.data(), in.data(), l.data(), r.data(), 4096);
@@ -165,7 +165,7 @@ Coefficients referenceHighShelf(float frequency, float rate, float gainDb)
 TEST(ReverbEngineExtremes, FiltersJustBelowHalfTheRateKeepTheirFormulas)
 {
     auto e = std::make_unique<ReverbEngine>(32000, false);
-    e->setParameter(7, 0.995); // 15768 Hz
+    e->setParameter(highCutIndex, 0.995); // 15768 Hz
     EXPECT_EQ(e->highCutFilter.b0, 0.955957353f);
     EXPECT_EQ(e->highCutFilter.a1, 1.91092288f);
     EXPECT_EQ(e->highCutFilter.a2, 0.912906468f);
@@ -175,7 +175,7 @@ TEST(ReverbEngineExtremes, FiltersJustBelowHalfTheRateKeepTheirFormulas)
     for (int step = 8671; step <= 8738; ++step)
     {
         const double value = step / 10000.0;
-        e->setParameter(7, value);
+        e->setParameter(highCutIndex, value);
         ASSERT_LT(e->highCutFilter.frequency, 11025.0f) << value;
         EXPECT_TRUE(
             hasCoefficients(e->highCutFilter, referenceLowPass(e->highCutFilter.frequency, 22050.0f)))
@@ -187,7 +187,7 @@ TEST(ReverbEngineExtremes, FiltersJustBelowHalfTheRateKeepTheirFormulas)
         e->setSampleRate(rate);
         for (double highs : {0.0, 0.5, 1.0}) // -10, -5 and 0 dB
         {
-            e->setParameter(11, highs);
+            e->setParameter(highsIndex, highs);
             EXPECT_TRUE(
                 hasCoefficients(e->highShelfFilter, referenceHighShelf(4000.0f, static_cast<float>(rate),
                                                                         e->highShelfFilter.getGainDb())))

@@ -64,11 +64,11 @@ TEST(ReverbEngineRealtime, NothingOnTheAudioPathAllocates)
     {
         for (int i = 0; i < numParameters; ++i)
             e->setParameter(i, 0.9);
-        e->setParameter(14, 0.0);
+        e->setParameter(stereoIndex, 0.0);
         e->setSampleRate(44100);
         e->process(in.data(), in.data(), l.data(), r.data(), 3000);
-        e->setParameter(13, 1.0);
-        e->setParameter(14, 1.0);
+        e->setParameter(shimmerIndex, 1.0);
+        e->setParameter(stereoIndex, 1.0);
         e->process(in.data(), in.data(), l.data(), r.data(), 3000);
         e->clear();
     }

@@ -110,9 +110,9 @@ TEST(ReverbEngine, DelaysInSamplesAt48000)
 TEST(ReverbEngine, LongestDelaysFitAt192000)
 {
     auto e = makeEngine(192000);
-    e->setParameter(4, 1.0);
-    e->setParameter(5, 1.0);
-    e->setParameter(8, 1.0);
+    e->setParameter(earlySizeIndex, 1.0);
+    e->setParameter(lateSizeIndex, 1.0);
+    e->setParameter(modulateIndex, 1.0);
     EXPECT_EQ(e->diffusers[11].delay, 18469);
     EXPECT_EQ(e->tankAllpasses[3].delay, 17694);
     EXPECT_EQ(e->tankDelays[3].delay, 22643);
@@ -128,8 +128,8 @@ TEST(ReverbEngine, FeedbackForDecayAndSize)
     for (const Case c : {Case{1.0, 1.0, 0.98287886f}, Case{0.0, 0.0, 0.0014254442f}})
     {
         auto e = makeEngine();
-        e->setParameter(2, c.decayValue);
-        e->setParameter(5, c.lateSizeValue);
+        e->setParameter(decayIndex, c.decayValue);
+        e->setParameter(lateSizeIndex, c.lateSizeValue);
         EXPECT_EQ(e->feedback, c.feedback) << c.decayValue << " " << c.lateSizeValue;
     }
     EXPECT_EQ(makeEngine()->feedback, 0.93656838f); // 5 s at late size 0.1
@@ -182,7 +182,7 @@ TEST(ReverbEngine, ShimmerNormalisation)
 TEST(ReverbEngine, FreezeFadesInOverChunks)
 {
     auto e = makeEngine();
-    e->setParameter(16, 1.0);
+    e->setParameter(freezeIndex, 1.0);
     std::vector<float> in(1024, 0.0f), out(1024);
     for (int chunk = 0; chunk < 20; ++chunk)
         e->process(in.data(), in.data(), out.data(), out.data(), 1024);
@@ -190,7 +190,7 @@ TEST(ReverbEngine, FreezeFadesInOverChunks)
     EXPECT_NEAR(e->freezeAmount, 1.0 - std::pow(0.95, 20), 1e-6);
     // Counted in chunks: one call of 3000 samples is three chunks.
     auto f = makeEngine();
-    f->setParameter(16, 1.0);
+    f->setParameter(freezeIndex, 1.0);
     std::vector<float> longIn(3000, 0.0f), longOut(3000);
     f->process(longIn.data(), longIn.data(), longOut.data(), longOut.data(), 3000);
     EXPECT_NEAR(f->freezeAmount, 1.0 - std::pow(0.95, 3), 1e-6);
@@ -270,7 +270,7 @@ TEST(ReverbEngine, StereoSidesUseOnlyTheirChannel)
     for (auto* e : {left.get(), right.get()})
     {
         setLively(*e, true);
-        e->setParameter(13, 0.0); // no shimmer: no shared random draws
+        e->setParameter(shimmerIndex, 0.0); // no shimmer: no shared random draws
     }
     std::vector<float> outL(3000), outR(3000);
     left->process(in.data(), nullptr, outL.data(), nullptr, 3000);
@@ -288,7 +288,7 @@ TEST(ReverbEngine, MonoModeSpreadsReverbButKeepsDryOnItsSide)
         seedEngineRandom(2u);
         auto e = makeEngine();
         setLively(*e, false);
-        e->setParameter(0, dry);
+        e->setParameter(dryIndex, dry);
         outs[dry] = run(*e, in, {1024, 1024, 1024, 928});
     }
     EXPECT_FALSE(isSilent(outs[0].r));           // reverb reaches the right output
@@ -308,8 +308,8 @@ TEST(ReverbEngine, DryOnlyPassesInputBitForBit)
         for (auto* e : {left.get(), right.get()})
         {
             setLively(*e, stereoMode);
-            e->setParameter(0, 1.0);
-            e->setParameter(1, 0.0);
+            e->setParameter(dryIndex, 1.0);
+            e->setParameter(wetIndex, 0.0);
         }
         Stereo out{std::vector<float>(5000), std::vector<float>(5000)};
         left->process(in.l.data(), in.r.data(), out.l.data(), out.r.data(), 5000);
@@ -354,7 +354,7 @@ TEST(ReverbEngine, SettingStereoAlwaysClears)
         run(*e, noise, {3000, 3000});
         auto tail = run(*e, silence, {1000});
         EXPECT_FALSE(isSilent(tail.l));   // the tail rings on...
-        e->setParameter(14, stereoValue); // ...until Stereo is set, even to its current value
+        e->setParameter(stereoIndex, stereoValue); // ...until Stereo is set, even to its current value
         auto out = run(*e, silence, {6000});
         EXPECT_TRUE(isSilent(out.l)) << stereoValue;
         if (stereoValue < 0.5)
@@ -387,8 +387,8 @@ TEST(ReverbEngine, StagesPicksTheTapButEveryDiffuserRuns)
     {
         engines[i] = makeEngine();
         setLively(*engines[i], false);
-        engines[i]->setParameter(13, 0.0);
-        engines[i]->setParameter(12, stagesValue[i]);
+        engines[i]->setParameter(shimmerIndex, 0.0);
+        engines[i]->setParameter(stagesIndex, stagesValue[i]);
         outs[i] = run(*engines[i], in, {1024, 1024, 952});
     }
     EXPECT_EQ(engines[0]->stages, 1);
@@ -419,9 +419,9 @@ TEST(ReverbEngine, HardSaturationLimitsOnlyTheFirstTankLine)
     {
         auto e = makeEngine();
         setLively(*e, false);
-        e->setParameter(3, 1.0);  // all-pass gain 0.5: each all-pass stage at most triples a peak
-        e->setParameter(13, 0.0); // no shimmer
-        e->setParameter(15, saturate);
+        e->setParameter(diffuseIndex, 1.0); // all-pass gain 0.5: each all-pass stage at most triples a peak
+        e->setParameter(shimmerIndex, 0.0); // no shimmer
+        e->setParameter(saturateIndex, saturate);
         std::vector<float> l(4096), r(4096);
         e->process(loud.data(), loud.data(), l.data(), r.data(), 4096);
         const float line0 = peak(e->tankDelays[0].ring, ModulatedDelay::ringSize);

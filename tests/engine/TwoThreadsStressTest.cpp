@@ -20,8 +20,8 @@ std::vector<float> renderShimmer(int blocks)
     auto e = std::make_unique<ReverbEngine>(48000, false);
     for (int i = 0; i < numParameters; ++i)
         e->setParameter(i, 0.7);
-    e->setParameter(13, 1.0); // both shifters: random grain jitter on every restart
-    e->setParameter(14, 0.0);
+    e->setParameter(shimmerIndex, 1.0); // both shifters: random grain jitter on every restart
+    e->setParameter(stereoIndex, 0.0);
     const auto in = makeNoise(512, 5);
     std::vector<float> all, l(512), r(512);
     for (int b = 0; b < blocks; ++b)

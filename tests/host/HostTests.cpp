@@ -22,10 +22,9 @@ namespace
 using quillmere_host::componentState;
 using quillmere_host::setComponentState;
 
-const char* const names[17] = {"Dry",     "Wet",      "Decay",    "Diffuse",  "Early Size", "Late Size",
-                               "Low Cut", "High Cut", "Modulate", "Mod Rate", "Lows",       "Highs",
-                               "Stages",  "Shimmer",  "Stereo",   "Saturate", "Freeze"};
-constexpr int wet = 1, dry = 0, decay = 2, lateSize = 5, highCut = 7, stages = 12, stereo = 14, freeze = 16;
+const char* const names[numParameters] = {
+    "Dry",      "Wet",  "Decay", "Diffuse", "Early Size", "Late Size", "Low Cut",  "High Cut", "Modulate",
+    "Mod Rate", "Lows", "Highs", "Stages",  "Shimmer",    "Stereo",    "Saturate", "Freeze"};
 
 juce::File presetsFolder()
 {
@@ -94,10 +93,10 @@ juce::String blobText(const juce::MemoryBlock& component)
     return juce::String::fromUTF8(text->data, (int)text->numBytes);
 }
 
-juce::String stateXml(const float (&values)[17], const juce::String& name)
+juce::String stateXml(const float (&values)[numParameters], const juce::String& name)
 {
     juce::XmlElement root("Quillmere");
-    for (int i = 0; i < 17; ++i)
+    for (int i = 0; i < numParameters; ++i)
     {
         auto* p = root.createNewChildElement("PARAM");
         p->setAttribute("id", juce::String(names[i]).removeCharacters(" "));
@@ -149,10 +148,10 @@ TEST(Host, SeventeenParametersWithNamesAndTexts)
 
     // The framework's VST3 layer adds its own bypass switch behind the plug-in's parameters.
     ASSERT_GE(params.size(), 17);
-    for (int i = 17; i < params.size(); ++i)
+    for (int i = numParameters; i < params.size(); ++i)
         EXPECT_EQ(params[i]->getName(100), "Bypass");
 
-    for (int i = 0; i < 17; ++i)
+    for (int i = 0; i < numParameters; ++i)
     {
         EXPECT_EQ(params[i]->getName(100), names[i]);
         EXPECT_TRUE(params[i]->isAutomatable());
@@ -187,7 +186,7 @@ TEST(Host, DryAloneIsAPassThrough)
                 makeBusesLayout(juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo())));
         }
         plugin->prepareToPlay(48000.0, 512);
-        set(*plugin, dry, 1.0f);
+        set(*plugin, dryIndex, 1.0f);
 
         const auto input = noise(4096, 2);
         auto buffer = input;
@@ -204,8 +203,8 @@ TEST(Host, DryAloneIsAPassThrough)
 // the processor routes them, sample for sample.
 TEST(Host, RoutingMatchesTheEnginesDrivenDirectly)
 {
-    const float sound[17] = {0.7f, 0.9f, 0.6f, 0.7f, 0.4f, 0.5f, 0.2f, 0.8f, 0.5f,
-                             0.3f, 0.6f, 0.4f, 0.5f, 0.0f, 0.0f, 0.4f, 0.0f};
+    const float sound[numParameters] = {0.7f, 0.9f, 0.6f, 0.7f, 0.4f, 0.5f, 0.2f, 0.8f, 0.5f,
+                                        0.3f, 0.6f, 0.4f, 0.5f, 0.0f, 0.0f, 0.4f, 0.0f};
 
     for (bool trueStereo : {false, true})
         for (bool monoInput : {false, true})
@@ -219,8 +218,8 @@ TEST(Host, RoutingMatchesTheEnginesDrivenDirectly)
                     makeBusesLayout(juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo())));
             }
             plugin->prepareToPlay(48000.0, 480);
-            for (int i = 0; i < 17; ++i)
-                set(*plugin, i, i == stereo ? (trueStereo ? 1.0f : 0.0f) : sound[i]);
+            for (int i = 0; i < numParameters; ++i)
+                set(*plugin, i, i == stereoIndex ? (trueStereo ? 1.0f : 0.0f) : sound[i]);
 
             auto input = noise(24000, 3);
             input.clear(0, 12000, 12000);
@@ -230,9 +229,9 @@ TEST(Host, RoutingMatchesTheEnginesDrivenDirectly)
 
             auto left = std::make_unique<ReverbEngine>(48000, false);
             auto right = std::make_unique<ReverbEngine>(48000, true);
-            for (int i = 0; i < 17; ++i)
+            for (int i = 0; i < numParameters; ++i)
             {
-                const double v = i == stereo ? (trueStereo ? 1.0 : 0.0) : (double)sound[i];
+                const double v = i == stereoIndex ? (trueStereo ? 1.0 : 0.0) : (double)sound[i];
                 left->setParameter(i, v);
                 right->setParameter(i, v);
             }
@@ -266,15 +265,15 @@ TEST(Host, RoutingMatchesTheEnginesDrivenDirectly)
 
 TEST(Host, StateRoundTripRestoresEveryParameterAndTheName)
 {
-    float values[17];
-    for (int i = 0; i < 17; ++i)
+    float values[numParameters];
+    for (int i = 0; i < numParameters; ++i)
         values[i] = 0.01f * (float)(i + 1);
     const juce::String name = "Host & <Name> \"1\"";
 
     auto a = loadPlugin();
     ASSERT_NE(a, nullptr);
     setComponentState(*a, quillmere_host::blobFromXmlText(stateXml(values, name)));
-    for (int i = 0; i < 17; ++i)
+    for (int i = 0; i < numParameters; ++i)
         EXPECT_FLOAT_EQ(a->getParameters()[i]->getValue(), values[i]) << names[i];
 
     // The plug-in's chunk: its blob, then the framework's trailer.
@@ -298,7 +297,7 @@ TEST(Host, StateRoundTripRestoresEveryParameterAndTheName)
     auto b = loadPlugin();
     ASSERT_NE(b, nullptr);
     b->setStateInformation(hostState.getData(), (int)hostState.getSize());
-    for (int i = 0; i < 17; ++i)
+    for (int i = 0; i < numParameters; ++i)
         EXPECT_FLOAT_EQ(b->getParameters()[i]->getValue(), values[i]) << names[i];
     EXPECT_EQ(componentState(*b), component);
 }
@@ -308,7 +307,7 @@ TEST(Host, StateGetSetGetGivesIdenticalBytes)
     auto plugin = loadPlugin();
     ASSERT_NE(plugin, nullptr);
     juce::Random random(4);
-    for (int i = 0; i < 17; ++i)
+    for (int i = 0; i < numParameters; ++i)
         set(*plugin, i, random.nextFloat());
     plugin->prepareToPlay(48000.0, 256);
     auto buffer = noise(1024, 5);
@@ -323,19 +322,19 @@ TEST(Host, StateGetSetGetGivesIdenticalBytes)
 
 TEST(Host, PresetsComeFromTheUserFolderAndBasicReverbLoadsAtStart)
 {
-    float values[17] = {};
-    values[dry] = 0.5f;
-    values[wet] = 0.75f;
-    values[decay] = 0.4f;
+    float values[numParameters] = {};
+    values[dryIndex] = 0.5f;
+    values[wetIndex] = 0.75f;
+    values[decayIndex] = 0.4f;
     presetsFolder().createDirectory();
     ASSERT_TRUE(
         presetsFolder().getChildFile("Basic Reverb.xml").replaceWithText(stateXml(values, "Basic Reverb")));
 
     auto plugin = loadPlugin();
     ASSERT_NE(plugin, nullptr);
-    EXPECT_FLOAT_EQ(plugin->getParameters()[dry]->getValue(), 0.5f);
-    EXPECT_FLOAT_EQ(plugin->getParameters()[wet]->getValue(), 0.75f);
-    EXPECT_FLOAT_EQ(plugin->getParameters()[decay]->getValue(), 0.4f);
+    EXPECT_FLOAT_EQ(plugin->getParameters()[dryIndex]->getValue(), 0.5f);
+    EXPECT_FLOAT_EQ(plugin->getParameters()[wetIndex]->getValue(), 0.75f);
+    EXPECT_FLOAT_EQ(plugin->getParameters()[decayIndex]->getValue(), 0.4f);
     EXPECT_TRUE(blobText(componentState(*plugin)).contains("<PresetName>Basic Reverb</PresetName>"));
 
     const auto settings = presetsFolder().getParentDirectory().getChildFile("Settings.json");
@@ -358,21 +357,21 @@ TEST(Host, RandomAutomationKeepsTheOutputClean)
         auto plugin = loadPlugin(rate, 1024);
         ASSERT_NE(plugin, nullptr);
         plugin->prepareToPlay(rate, 1024);
-        set(*plugin, wet, 1.0f);
-        set(*plugin, decay, 0.9f);
+        set(*plugin, wetIndex, 1.0f);
+        set(*plugin, decayIndex, 0.9f);
         juce::Random random((int)rate);
         juce::MidiBuffer midi;
 
         for (int block = 0; block < 400; ++block)
         {
-            set(*plugin, random.nextInt(17), random.nextFloat());
+            set(*plugin, random.nextInt(numParameters), random.nextFloat());
             juce::AudioBuffer<float> buffer = noise(32, block);
             plugin->processBlock(buffer, midi);
             ASSERT_TRUE(clean(buffer)) << "block " << block;
         }
         for (int block = 0; block < 120; ++block)
         {
-            set(*plugin, random.nextInt(17), random.nextFloat());
+            set(*plugin, random.nextInt(numParameters), random.nextFloat());
             juce::AudioBuffer<float> buffer = noise(64 + random.nextInt(961), block);
             plugin->processBlock(buffer, midi);
             ASSERT_TRUE(clean(buffer)) << "block " << block;
@@ -386,7 +385,7 @@ TEST(Host, ParametersSetOnTheMessageThreadWhileAnotherThreadProcesses)
     auto plugin = loadPlugin();
     ASSERT_NE(plugin, nullptr);
     plugin->prepareToPlay(48000.0, 256);
-    set(*plugin, wet, 0.8f);
+    set(*plugin, wetIndex, 0.8f);
 
     std::atomic<bool> stop{false}, dirty{false};
     std::thread audio(
@@ -405,7 +404,7 @@ TEST(Host, ParametersSetOnTheMessageThreadWhileAnotherThreadProcesses)
     juce::Random random(8);
     for (int round = 0; round < 3000; ++round)
     {
-        set(*plugin, random.nextInt(17), random.nextFloat());
+        set(*plugin, random.nextInt(numParameters), random.nextFloat());
         if (round % 100 == 0)
             juce::Thread::sleep(1);
     }
@@ -414,8 +413,8 @@ TEST(Host, ParametersSetOnTheMessageThreadWhileAnotherThreadProcesses)
     EXPECT_FALSE(dirty.load());
 
     // The last values arrived: Dry alone passes audio through again.
-    for (int i = 0; i < 17; ++i)
-        set(*plugin, i, i == dry ? 1.0f : 0.0f);
+    for (int i = 0; i < numParameters; ++i)
+        set(*plugin, i, i == dryIndex ? 1.0f : 0.0f);
     const auto input = noise(512, 99);
     auto buffer = input;
     process(*plugin, buffer, 256);
@@ -433,8 +432,8 @@ TEST(Host, InputBusDisabledAndRestored)
     // A VST3 host may switch the input off; the framework then hands the effect silence.
     input->enable(false);
     plugin->prepareToPlay(48000.0, 512);
-    set(*plugin, dry, 1.0f);
-    set(*plugin, wet, 0.5f);
+    set(*plugin, dryIndex, 1.0f);
+    set(*plugin, wetIndex, 0.5f);
     {
         juce::AudioBuffer<float> buffer = noise(2048, 10);
         process(*plugin, buffer, 512);
@@ -452,7 +451,7 @@ TEST(Host, InputBusDisabledAndRestored)
     EXPECT_EQ(plugin->getMainBusNumOutputChannels(), 2);
 
     plugin->prepareToPlay(48000.0, 512);
-    set(*plugin, wet, 0.0f);
+    set(*plugin, wetIndex, 0.0f);
     const auto in = noise(2048, 11);
     auto buffer = in;
     process(*plugin, buffer, 512);
@@ -469,11 +468,11 @@ TEST(Host, SampleRatesFrom8000To384000)
         auto plugin = loadPlugin(rate, 512);
         ASSERT_NE(plugin, nullptr);
         plugin->prepareToPlay(rate, 512);
-        for (int i = 0; i < 17; ++i)
-            set(*plugin, i, i == stereo || i == freeze ? 0.0f : 1.0f);
-        set(*plugin, highCut, 1.0f);
-        set(*plugin, lateSize, 1.0f);
-        set(*plugin, stages, 1.0f);
+        for (int i = 0; i < numParameters; ++i)
+            set(*plugin, i, i == stereoIndex || i == freezeIndex ? 0.0f : 1.0f);
+        set(*plugin, highCutIndex, 1.0f);
+        set(*plugin, lateSizeIndex, 1.0f);
+        set(*plugin, stagesIndex, 1.0f);
         auto buffer = noise(16384, 12);
         process(*plugin, buffer, 512);
         EXPECT_TRUE(clean(buffer));
@@ -488,7 +487,7 @@ TEST(Host, CreatedAndDestroyedManyTimes)
         auto plugin = loadPlugin(44100.0, 128);
         ASSERT_NE(plugin, nullptr);
         plugin->prepareToPlay(44100.0, 128);
-        set(*plugin, wet, 0.5f);
+        set(*plugin, wetIndex, 0.5f);
         auto buffer = noise(128, round);
         process(*plugin, buffer, 128);
         juce::MemoryBlock state;
@@ -543,17 +542,17 @@ TEST(Host, HostileStatesReturnAndThePluginKeepsWorking)
         process(*plugin, buffer, 512);
         EXPECT_TRUE(clean(buffer));
 
-        float values[17];
-        for (int i = 0; i < 17; ++i)
+        float values[numParameters];
+        for (int i = 0; i < numParameters; ++i)
         {
             values[i] = 0.05f * (float)(i + 1);
             set(*plugin, i, values[i]);
         }
         const auto saved = componentState(*plugin);
-        for (int i = 0; i < 17; ++i)
+        for (int i = 0; i < numParameters; ++i)
             set(*plugin, i, 0.0f);
         setComponentState(*plugin, saved);
-        for (int i = 0; i < 17; ++i)
+        for (int i = 0; i < numParameters; ++i)
             EXPECT_FLOAT_EQ(plugin->getParameters()[i]->getValue(), values[i]) << names[i];
     }
 }
@@ -562,8 +561,8 @@ TEST(Host, HostileStatesReturnAndThePluginKeepsWorking)
 // bit, and a full reverb setting gives clean sound in every block.
 TEST(Host, BlockSizesFrom1To8192)
 {
-    const float sound[17] = {0.6f, 0.8f, 0.6f, 0.6f, 0.5f, 0.6f, 0.1f, 0.9f, 0.4f,
-                             0.5f, 0.7f, 0.6f, 0.5f, 0.7f, 1.0f, 0.5f, 0.0f};
+    const float sound[numParameters] = {0.6f, 0.8f, 0.6f, 0.6f, 0.5f, 0.6f, 0.1f, 0.9f, 0.4f,
+                                        0.5f, 0.7f, 0.6f, 0.5f, 0.7f, 1.0f, 0.5f, 0.0f};
     const auto input = noise(20000, 13);
 
     for (int blockSize : {1, 2, 7, 64, 480, 1023, 1024, 1025, 4096, 8192})
@@ -573,7 +572,7 @@ TEST(Host, BlockSizesFrom1To8192)
         ASSERT_NE(plugin, nullptr);
         plugin->prepareToPlay(48000.0, blockSize);
 
-        set(*plugin, dry, 1.0f);
+        set(*plugin, dryIndex, 1.0f);
         auto passed = input;
         process(*plugin, passed, blockSize);
         for (int c = 0; c < 2; ++c)
@@ -581,7 +580,7 @@ TEST(Host, BlockSizesFrom1To8192)
                 ASSERT_EQ(passed.getSample(c, i), input.getSample(c, i))
                     << "channel " << c << " sample " << i;
 
-        for (int i = 0; i < 17; ++i)
+        for (int i = 0; i < numParameters; ++i)
             set(*plugin, i, sound[i]);
         auto reverb = input;
         process(*plugin, reverb, blockSize);
@@ -598,8 +597,8 @@ TEST(Host, BlockSizesFrom1To8192)
 // its value.
 TEST(Host, GarbageStatesLeaveTheParametersAlone)
 {
-    float values[17];
-    for (int i = 0; i < 17; ++i)
+    float values[numParameters];
+    for (int i = 0; i < numParameters; ++i)
         values[i] = 0.05f * (float)(i + 1);
 
     juce::Random random(21);
@@ -632,7 +631,7 @@ TEST(Host, GarbageStatesLeaveTheParametersAlone)
         setComponentState(*plugin, valid);
         setComponentState(*plugin, c.component);
         plugin->setStateInformation(c.component.getData(), (int)c.component.getSize());
-        for (int i = 0; i < 17; ++i)
+        for (int i = 0; i < numParameters; ++i)
             EXPECT_FLOAT_EQ(plugin->getParameters()[i]->getValue(), values[i]) << names[i];
 
         plugin->prepareToPlay(48000.0, 512);
@@ -656,7 +655,7 @@ constexpr double levelToleranceDecibels = 0.01;
 struct CrossPlatformCase
 {
     const char* name;
-    float values[17];
+    float values[numParameters];
     bool sampleForSample;
 };
 
@@ -692,7 +691,7 @@ TEST(Host, OutputWithinToleranceOfTheOtherPlatform)
         auto plugin = loadPlugin(crossPlatformRate, 512);
         ASSERT_NE(plugin, nullptr);
         plugin->prepareToPlay(crossPlatformRate, 512);
-        for (int i = 0; i < 17; ++i)
+        for (int i = 0; i < numParameters; ++i)
             set(*plugin, i, c.values[i]);
         auto buffer = noise(crossPlatformLength, 15);
         buffer.clear(0, crossPlatformLength / 2, crossPlatformLength / 2);

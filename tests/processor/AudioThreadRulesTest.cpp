@@ -278,7 +278,7 @@ AudioThreadCounts countAudioThreadCalls(const Case& c)
         EXPECT_TRUE(p->setBusesLayout(layout));
     }
     p->prepareToPlay(48000.0, 256); // blocks of other sizes arrive all the same
-    for (int i = 0; i < 17; ++i)
+    for (int i = 0; i < numParameters; ++i)
         setParameter(*p, i, 0.5f);
 
     const auto blob =
@@ -308,7 +308,7 @@ AudioThreadCounts countAudioThreadCalls(const Case& c)
     while (!done)
     {
         // Automation on every parameter, Stereo and Freeze included, a state restore now and then.
-        setParameter(*p, random.nextInt(17), random.nextFloat());
+        setParameter(*p, random.nextInt(numParameters), random.nextFloat());
         if (++round % 50 == 0)
             p->setStateInformation(blob.getData(), (int)blob.getSize());
         if (round % 70 == 0)
@@ -369,7 +369,7 @@ long long bytesSetOverFaultyBlocks(int numBlocks, int faultEvery)
 {
     auto p = makeProcessor();
     p->prepareToPlay(48000.0, 1);
-    for (int i = 0; i < 17; ++i)
+    for (int i = 0; i < numParameters; ++i)
         setParameter(*p, i, 0.5f);
     setParameter(*p, stereoIndex, 1.0f);
     juce::MidiBuffer midi;

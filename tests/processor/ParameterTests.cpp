@@ -35,7 +35,7 @@ TEST(Parameters, IdsAndNamesInIndexOrder)
     const char* names[] = {"Dry",     "Wet",      "Decay",    "Diffuse",  "Early Size", "Late Size",
                            "Low Cut", "High Cut", "Modulate", "Mod Rate", "Lows",       "Highs",
                            "Stages",  "Shimmer",  "Stereo",   "Saturate", "Freeze"};
-    for (int i = 0; i < 17; ++i)
+    for (int i = 0; i < numParameters; ++i)
     {
         EXPECT_STREQ(parameterIDs[i], ids[i]);
         EXPECT_STREQ(parameterNames[i], names[i]);
@@ -59,7 +59,7 @@ TEST(Parameters, LayoutBuildsSeventeenNormalisedFloatsWithTheListenerAttached)
     const auto& params = holder.getParameters();
     ASSERT_EQ(params.size(), 17);
 
-    for (int i = 0; i < 17; ++i)
+    for (int i = 0; i < numParameters; ++i)
     {
         auto* p = dynamic_cast<juce::AudioParameterFloat*>(params[i]);
         ASSERT_NE(p, nullptr);
@@ -83,7 +83,7 @@ TEST(Parameters, LayoutBuildsSeventeenNormalisedFloatsWithTheListenerAttached)
 
 TEST(Parameters, ValueTextsAtTheTableValues)
 {
-    for (int i = 0; i < 17; ++i)
+    for (int i = 0; i < numParameters; ++i)
         for (int k = 0; k < 7; ++k)
             EXPECT_EQ(parameterValueToText(valueTextColumns[k], 32, i),
                       juce::String(expectedValueTexts[i][k]))
@@ -92,8 +92,8 @@ TEST(Parameters, ValueTextsAtTheTableValues)
 
 TEST(Parameters, ValueTextsAreNeverShortenedAndOddIndicesGiveZero)
 {
-    EXPECT_EQ(parameterValueToText(0.5f, 1, 2), "1.89 sec");
-    EXPECT_EQ(parameterValueToText(0.0f, 0, 16), "Disabled");
+    EXPECT_EQ(parameterValueToText(0.5f, 1, decayIndex), "1.89 sec");
+    EXPECT_EQ(parameterValueToText(0.0f, 0, freezeIndex), "Disabled");
     EXPECT_EQ(parameterValueToText(0.5f, 32, 17), "0.00");
     EXPECT_EQ(parameterValueToText(0.5f, 32, -1), "0.00");
 }

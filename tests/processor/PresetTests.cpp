@@ -51,7 +51,7 @@ TEST_F(ProcessorTest, HandWrittenPresetWithIndentationLoads)
 TEST_F(ProcessorTest, SavedStateTextLoadsAsAPreset)
 {
     auto source = makeProcessor();
-    for (int i = 0; i < 17; ++i)
+    for (int i = 0; i < numParameters; ++i)
         setParameter(*source, i, 0.05f * (float)i);
     source->changeProgramName(0, "Saved");
     const auto blob = stateOf(*source);

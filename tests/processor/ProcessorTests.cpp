@@ -29,11 +29,11 @@ struct ReferencePair
     {
         left = std::make_unique<ReverbEngine>(48000, false);
         right = std::make_unique<ReverbEngine>(48000, true);
-        float values[17] = {};
+        float values[numParameters] = {};
         for (auto [index, value] : sound)
             values[index] = value;
         values[stereoIndex] = stereo ? 1.0f : 0.0f;
-        for (int i = 0; i < 17; ++i)
+        for (int i = 0; i < numParameters; ++i)
         {
             left->setParameter(i, (double)values[i]);
             right->setParameter(i, (double)values[i]);
@@ -132,7 +132,7 @@ TEST_F(ProcessorTest, AcceptsOnlyMonoOrStereoInToStereoOut)
 TEST_F(ProcessorTest, DefaultsAreSilentAndEveryParameterIsZero)
 {
     auto p = makeProcessor();
-    for (int i = 0; i < 17; ++i)
+    for (int i = 0; i < numParameters; ++i)
         EXPECT_EQ(p->getParameterValue(i), 0.0f);
 
     p->prepareToPlay(48000.0, 512);
@@ -259,11 +259,11 @@ TEST_F(ProcessorTest, StereoOnMonoInputFeedsBothEnginesTheUntouchedInput)
 
     // The right engine alone, fed channel 0 as it came in.
     ReverbEngine right(48000, true);
-    float values[17] = {};
+    float values[numParameters] = {};
     for (auto [index, value] : richSound)
         values[index] = value;
     values[stereoIndex] = 1.0f;
-    for (int i = 0; i < 17; ++i)
+    for (int i = 0; i < numParameters; ++i)
         right.setParameter(i, (double)values[i]);
     std::vector<float> out(512), sink(512), silence(512);
     right.process(silence.data(), input.getReadPointer(0), sink.data(), out.data(), 512);

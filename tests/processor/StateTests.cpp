@@ -12,13 +12,13 @@ std::uint32_t lengthField(const juce::MemoryBlock& blob)
 // Sets a distinctive value on every parameter: 0.01 * (index + 1).
 void setEveryParameter(TolvarReverbAudioProcessor& p)
 {
-    for (int i = 0; i < 17; ++i)
+    for (int i = 0; i < numParameters; ++i)
         setParameter(p, i, 0.01f * (float)(i + 1));
 }
 
 void expectEveryParameterSet(TolvarReverbAudioProcessor& p)
 {
-    for (int i = 0; i < 17; ++i)
+    for (int i = 0; i < numParameters; ++i)
         EXPECT_FLOAT_EQ(p.getParameterValue(i), 0.01f * (float)(i + 1)) << parameterIDs[i];
 }
 
@@ -282,7 +282,7 @@ TEST_F(ProcessorTest, EveryTruncationOfAValidBlobIsSurvived)
     for (size_t length = 0; length <= valid.getSize(); ++length)
     {
         p->setStateInformation(valid.getData(), (int)length);
-        for (int i = 0; i < 17; ++i)
+        for (int i = 0; i < numParameters; ++i)
         {
             const auto v = p->getParameterValue(i);
             ASSERT_TRUE(v >= 0.0f && v <= 1.0f);
@@ -379,7 +379,7 @@ TEST_F(ProcessorTest, RandomBytesAfterAValidHeaderNeverCrash)
         for (int k = 0; k < 5; ++k)
             bytes[8 + random.nextInt((int)text.getNumBytesAsUTF8())] = (char)random.nextInt(256);
         p->setStateInformation(blob.getData(), (int)blob.getSize());
-        for (int i = 0; i < 17; ++i)
+        for (int i = 0; i < numParameters; ++i)
         {
             const auto v = p->getParameterValue(i);
             ASSERT_TRUE(v >= 0.0f && v <= 1.0f);

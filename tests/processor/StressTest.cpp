@@ -51,7 +51,7 @@ TEST(Stress, ControlAndAudioThreadsRaceFree)
             // Enough rounds, and enough audio processed meanwhile, whatever the speed of the build.
             for (int round = 0; round < 3000 || blocks < 300; ++round)
             {
-                setParameter(*p, random.nextInt(17), random.nextFloat());
+                setParameter(*p, random.nextInt(numParameters), random.nextFloat());
                 switch (round % 40)
                 {
                 case 0:
@@ -79,7 +79,7 @@ TEST(Stress, ControlAndAudioThreadsRaceFree)
     // This thread is the message thread: the editor's reads happen here.
     while (!stop)
     {
-        for (int i = 0; i < 17; ++i)
+        for (int i = 0; i < numParameters; ++i)
         {
             const auto v = p->getParameterValue(i);
             ASSERT_TRUE(v >= 0.0f && v <= 1.0f);

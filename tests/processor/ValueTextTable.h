@@ -1,9 +1,11 @@
 #pragma once
 
+#include "engine/ParameterIndex.h"
+
 // Expected display texts of every parameter (rows, by index) at the normalised values in columns.
 inline constexpr float valueTextColumns[7] = {0.0f, 0.0001f, 0.29f, 0.5f, 0.5001f, 0.9999f, 1.0f};
 
-inline const char* const expectedValueTexts[17][7] = {
+inline const char* const expectedValueTexts[numParameters][7] = {
     {"Muted", "-30.0 dB", "-21.3 dB", "-15.0 dB", "-15.0 dB", "-0.0 dB", "0.0 dB"},
     {"Muted", "-30.0 dB", "-21.3 dB", "-15.0 dB", "-15.0 dB", "-0.0 dB", "0.0 dB"},
     {"50 ms", "50 ms", "434 ms", "1.89 sec", "1.89 sec", "60.0 sec", "60.0 sec"},

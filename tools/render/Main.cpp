@@ -7,6 +7,7 @@
 // ID=value sets a parameter by its ID (Dry, Wet, Decay, Diffuse, EarlySize, LateSize, LowCut, HighCut,
 // Modulate, ModRate, Lows, Highs, Stages, Shimmer, Stereo, Saturate, Freeze) to a normalised value 0..1.
 #include "PluginHost.h"
+#include "engine/ParameterIndex.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -180,7 +181,7 @@ int main(int argc, char** argv)
     std::cout << "plug-in  " << bundle.getFullPathName() << "\n";
     if (presetName.isNotEmpty())
         std::cout << "preset   " << presetName << "\n";
-    for (int i = 0; i < 17 && i < plugin->getParameters().size(); ++i)
+    for (int i = 0; i < numParameters && i < plugin->getParameters().size(); ++i)
     {
         auto* p = plugin->getParameters()[i];
         std::cout << "  " << p->getName(32).paddedRight(' ', 11) << p->getCurrentValueAsText() << "\n";
