@@ -1,5 +1,6 @@
 #include "FuzzSupport.h"
 
+#include "processor/PluginSettings.h"
 #include "processor/StateEnvelope.h"
 #include "processor/StateXml.h"
 
@@ -148,5 +149,15 @@ void writeSeeds(const char* path)
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Quillmere>\n  <PARAM value=\"0.5\" id=\"Wet\"/>\n"
         "  <PARAM id=\"Decay\" value=\"0.25\"/>\n  <presetname>Partial</presetname>\n</Quillmere>\n";
     folder.getChildFile("preset").getChildFile("partial.xml").replaceWithText(partial);
+
+    // Settings files as the plug-in writes them: unset, and two widths.
+    folder.getChildFile("settings").createDirectory();
+    for (const int width : {-1, 777, 1062})
+    {
+        const auto text = settingsFileText(width);
+        folder.getChildFile("settings")
+            .getChildFile("width" + juce::String(width) + ".json")
+            .replaceWithData(text.toRawUTF8(), text.getNumBytesAsUTF8());
+    }
 }
 } // namespace quillmere_fuzz

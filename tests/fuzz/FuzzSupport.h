@@ -18,7 +18,8 @@ TolvarReverbAudioProcessor& processor();
 // name, nothing else, no larger than such a state can be) and restores to exactly itself.
 void checkProcessorIsSound(TolvarReverbAudioProcessor& p);
 
-// Writes states of real use as seeds: "<folder>/state/*.bin" (blobs) and "<folder>/preset/*.xml".
+// Writes states of real use as seeds: "<folder>/state/*.bin" (blobs), "<folder>/preset/*.xml" and
+// "<folder>/settings/*.json".
 void writeSeeds(const char* folder);
 } // namespace quillmere_fuzz
 
