@@ -12,19 +12,6 @@ namespace
 constexpr int maxUpdates = ModulatedAllpass::blockSize / ModulatedAllpass::lfoInterval + 1;
 constexpr int32_t maxTap = ModulatedAllpass::ringSize - 1;
 
-TapLfo<float> lfoOf(const ModulatedAllpass& m)
-{
-    return {m.lfoPhase, m.depth, m.cachedPhase, m.cachedSine};
-}
-
-void storeLfo(ModulatedAllpass& m, const TapLfo<float>& lfo)
-{
-    m.lfoPhase = lfo.phase;
-    m.depth = lfo.depth;
-    m.cachedPhase = lfo.cachedPhase;
-    m.cachedSine = lfo.cachedSine;
-}
-
 void setTaps(ModulatedAllpass& m, const TapPosition<float>& tap)
 {
     m.readOffset1 = tap.whole;
@@ -60,10 +47,10 @@ ModulatedAllpass::ModulatedAllpass()
 
 void ModulatedAllpass::updateLfo()
 {
-    TapLfo<float> lfo = lfoOf(*this);
+    TapLfo<float> lfo = loadTapLfo<float>(*this);
     TapPosition<float> tap;
     runTapLfo<float, 1>(lfo, rate, delay, maxTap, 1, &tap);
-    storeLfo(*this, lfo);
+    storeTapLfo(*this, lfo);
     setTaps(*this, tap);
     lfoCounter = 0;
 }
@@ -89,9 +76,9 @@ void ModulatedAllpass::planLfo(int n)
     constexpr int interval = static_cast<int>(lfoInterval);
     const int numUpdates = (n - firstUpdate + interval - 1) / interval;
     TapPosition<float> taps[maxUpdates];
-    TapLfo<float> lfo = lfoOf(*this);
+    TapLfo<float> lfo = loadTapLfo<float>(*this);
     const int distinct = runTapLfo<float, maxUpdates>(lfo, rate, delay, maxTap, numUpdates, taps);
-    storeLfo(*this, lfo);
+    storeTapLfo(*this, lfo);
     if (distinct == 1)
     {
         setTaps(*this, taps[0]);

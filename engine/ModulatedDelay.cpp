@@ -14,19 +14,6 @@ constexpr int interval = TapLfo<double>::samplesPerUpdate;
 constexpr int maxUpdates = ModulatedDelay::blockSize / interval + 1;
 constexpr int32_t maxTap = ringSize - 1;
 
-TapLfo<double> lfoOf(const ModulatedDelay& m)
-{
-    return {m.lfoPhase, m.depth, m.cachedPhase, m.cachedSine};
-}
-
-void storeLfo(ModulatedDelay& m, const TapLfo<double>& lfo)
-{
-    m.lfoPhase = lfo.phase;
-    m.depth = lfo.depth;
-    m.cachedPhase = lfo.cachedPhase;
-    m.cachedSine = lfo.cachedSine;
-}
-
 // The taps sit behind the slot the current sample writes.
 void setTaps(ModulatedDelay& m, const TapPosition<double>& tap)
 {
@@ -80,10 +67,10 @@ ModulatedDelay::ModulatedDelay()
 
 void ModulatedDelay::updateLfo()
 {
-    TapLfo<double> lfo = lfoOf(*this);
+    TapLfo<double> lfo = loadTapLfo<double>(*this);
     TapPosition<double> tap;
     runTapLfo<double, 1>(lfo, rate, delay, maxTap, 1, &tap);
-    storeLfo(*this, lfo);
+    storeTapLfo(*this, lfo);
     setTaps(*this, tap);
 }
 
@@ -108,9 +95,9 @@ void ModulatedDelay::planLfo(int n)
 
     const int numUpdates = (n - firstUpdate + interval - 1) / interval;
     TapPosition<double> taps[maxUpdates];
-    TapLfo<double> lfo = lfoOf(*this);
+    TapLfo<double> lfo = loadTapLfo<double>(*this);
     const int distinct = runTapLfo<double, maxUpdates>(lfo, rate, delay, maxTap, numUpdates, taps);
-    storeLfo(*this, lfo);
+    storeTapLfo(*this, lfo);
     if (distinct == 1)
     {
         setTaps(*this, taps[0]);

@@ -20,6 +20,21 @@ template <typename Real> struct TapLfo
     float cachedSine;
 };
 
+// An element keeps its LFO in its own members (lfoPhase, depth, cachedPhase, cachedSine); a run
+// takes them out and puts them back.
+template <typename Real, typename Element> inline TapLfo<Real> loadTapLfo(const Element& e)
+{
+    return {e.lfoPhase, e.depth, e.cachedPhase, e.cachedSine};
+}
+
+template <typename Real, typename Element> inline void storeTapLfo(Element& e, const TapLfo<Real>& lfo)
+{
+    e.lfoPhase = lfo.phase;
+    e.depth = lfo.depth;
+    e.cachedPhase = lfo.cachedPhase;
+    e.cachedSine = lfo.cachedSine;
+}
+
 template <typename Real> struct TapPosition
 {
     int32_t whole;
