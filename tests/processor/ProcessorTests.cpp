@@ -5,6 +5,7 @@
 #include "engine/ReverbEngine.h"
 
 #include <cmath>
+#include <memory>
 
 namespace
 {
@@ -257,8 +258,10 @@ TEST_F(ProcessorTest, StereoOnMonoInputFeedsBothEnginesTheUntouchedInput)
     juce::MidiBuffer midi;
     p->processBlock(buffer, midi);
 
-    // The right engine alone, fed channel 0 as it came in.
-    ReverbEngine right(48000, true);
+    // The right engine alone, fed channel 0 as it came in. Engines are megabytes: on the heap, as the
+    // plug-in keeps them (a thread's stack may be smaller).
+    auto engine = std::make_unique<ReverbEngine>(48000, true);
+    auto& right = *engine;
     float values[numParameters] = {};
     for (auto [index, value] : richSound)
         values[index] = value;
