@@ -1,7 +1,6 @@
 // Opens the editor the way a DAW does: the built VST3 bundle loaded through JUCE's
 // own VST3 hosting, the view created by the host and embedded in a host window.
-#include "MessagePump.h"
-#include "PluginHost.h"
+#include "HostEditorSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,35 +11,7 @@
 #include <X11/Xlib.h> // last: its macros clash with other headers
 #endif
 
-namespace
-{
-using messagepump::pumpMessages;
-
-// The host checks give up sooner than the in-process window tests.
-bool pumpUntil(const std::function<bool()>& condition)
-{
-    return messagepump::pumpUntil(condition, 3000);
-}
-
-juce::File settingsFile()
-{
-    return quillmere_host::pluginDataFolder().getChildFile("Settings.json");
-}
-
-int storedWidth()
-{
-    const auto json = juce::JSON::parse(settingsFile());
-    return json.hasProperty("PluginWidth") ? int(json["PluginWidth"]) : -999;
-}
-
-std::unique_ptr<juce::AudioPluginInstance> loadPlugin()
-{
-    juce::String error;
-    auto plugin = quillmere_host::load(quillmere_host::builtBundle(), 48000.0, 256, error);
-    EXPECT_NE(plugin, nullptr) << error;
-    return plugin;
-}
-} // namespace
+using namespace host_editor;
 
 TEST(HostEditor, OpensThroughTheHostAtTheDefaultSizeAndCloses)
 {

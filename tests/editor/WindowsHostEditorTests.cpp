@@ -1,7 +1,6 @@
 // The editor as a Windows host shows it, opened through the headless VST3 host under Wine: its size,
 // its fonts and a screenshot. Compiled into the host editor tests of the Windows build.
-#include "MessagePump.h"
-#include "PluginHost.h"
+#include "HostEditorSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -15,31 +14,7 @@
 
 namespace
 {
-using messagepump::pumpMessages;
-
-bool pumpUntil(const std::function<bool()>& condition)
-{
-    return messagepump::pumpUntil(condition, 3000);
-}
-
-juce::File settingsFile()
-{
-    return quillmere_host::pluginDataFolder().getChildFile("Settings.json");
-}
-
-int storedWidth()
-{
-    const auto json = juce::JSON::parse(settingsFile());
-    return json.hasProperty("PluginWidth") ? int(json["PluginWidth"]) : -999;
-}
-
-std::unique_ptr<juce::AudioPluginInstance> loadPlugin()
-{
-    juce::String error;
-    auto plugin = quillmere_host::load(quillmere_host::builtBundle(), 48000.0, 256, error);
-    EXPECT_NE(plugin, nullptr) << error;
-    return plugin;
-}
+using namespace host_editor;
 
 // The face GDI picks in this process for a family name: the name itself only when such a font is
 // installed or registered by the process.
