@@ -1,43 +1,14 @@
-// Runs the benchmarks with HOME pointed at a scratch folder, so the processor, which reads
-// and writes its settings file on construction, never touches the real user's files.
+// The engine and block-callback benchmarks, run in a scratch HOME.
 #include "BenchSupport.h"
-
-#include <juce_events/juce_events.h>
+#include "ScratchHome.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <vector>
 
 int main(int argc, char** argv)
 {
-    auto pattern = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                       .getChildFile("quillmere-bench-")
-                       .getFullPathName() +
-                   "XXXXXX";
-    std::vector<char> path(pattern.toRawUTF8(), pattern.toRawUTF8() + pattern.getNumBytesAsUTF8() + 1);
-    if (mkdtemp(path.data()) == nullptr)
-    {
-        std::fprintf(stderr, "cannot create a scratch folder\n");
-        return 1;
-    }
-    const juce::File scratch(juce::String::fromUTF8(path.data()));
-    setenv("HOME", path.data(), 1);
-    unsetenv("XDG_CONFIG_HOME");
-
     if (const char* note = instructionCounterNote())
         std::fprintf(stderr, "instr_per_frame not reported: %s (measure with valgrind --tool=callgrind)\n",
                      note);
 
-    int result = 0;
-    {
-        juce::ScopedJuceInitialiser_GUI juce;
-        benchmark::Initialize(&argc, argv);
-        if (benchmark::ReportUnrecognizedArguments(argc, argv))
-            result = 1;
-        else
-            benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-    }
-    scratch.deleteRecursively();
-    return result;
+    return runBenchmarksInScratchHome(argc, argv);
 }

@@ -13,6 +13,8 @@
 #include "processor/PresetFiles.h"
 #include "processor/StateEnvelope.h"
 
+#include "ScratchHome.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -191,33 +193,17 @@ BENCHMARK(worstCaseBlock)
 
 int main(int argc, char** argv)
 {
-    // A scratch HOME for the settings file and the presets the restoring thread loads.
-    char pattern[] = "/tmp/quillmere-bench-XXXXXX";
-    if (mkdtemp(pattern) == nullptr)
-        return 1;
-    const juce::File home(pattern);
-    setenv("HOME", pattern, 1);
-    unsetenv("XDG_CONFIG_HOME");
-
-    int result = 0;
-    {
-        juce::ScopedJuceInitialiser_GUI juce;
-        getPresetsFolder().createDirectory();
-        getPresetFile("Bench Hall").replaceWithText(stateText(sound, "Bench Hall"));
-        auto plate = sound;
-        for (auto& [index, value] : plate)
-            if (index == stereoIndex || index == decayIndex)
-                value = 0.3f;
-        getPresetFile("Bench Plate").replaceWithText(stateText(plate, "Bench Plate"));
-
-        benchmark::Initialize(&argc, argv);
-        if (benchmark::ReportUnrecognizedArguments(argc, argv))
-            result = 1;
-        else
-            benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-    }
-
-    home.deleteRecursively();
-    return result;
+    // The restoring thread loads these presets.
+    return runBenchmarksInScratchHome(
+        argc, argv,
+        []
+        {
+            getPresetsFolder().createDirectory();
+            getPresetFile("Bench Hall").replaceWithText(stateText(sound, "Bench Hall"));
+            auto plate = sound;
+            for (auto& [index, value] : plate)
+                if (index == stereoIndex || index == decayIndex)
+                    value = 0.3f;
+            getPresetFile("Bench Plate").replaceWithText(stateText(plate, "Bench Plate"));
+        });
 }
