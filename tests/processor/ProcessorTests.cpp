@@ -82,6 +82,33 @@ void expectBuffersEqual(const juce::AudioBuffer<float>& a, const juce::AudioBuff
             ASSERT_EQ(a.getSample(c, i), b.getSample(c, i)) << "channel " << c << " sample " << i;
 }
 
+// Runs input through a fresh processor (a mono or stereo input bus, prepared for preparedBlock) in
+// host blocks of blockSize and expects exactly what a reference pair driven the same way gives; both
+// draw from the one random source, seeded alike.
+void expectProcessorMatchesReference(const std::vector<std::pair<int, float>>& sound, bool stereo, bool monoInput,
+                                     int blockSize, int preparedBlock, const juce::AudioBuffer<float>& input)
+{
+    auto p = makeProcessor();
+    if (monoInput)
+    {
+        ASSERT_TRUE(
+            p->setBusesLayout(makeBusesLayout(juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo())));
+    }
+    p->prepareToPlay(48000.0, preparedBlock);
+    applySound(*p, sound, stereo);
+
+    auto actual = input;
+    seedEngineRandom(1u);
+    processInBlocks(*p, actual, blockSize);
+
+    auto expected = input;
+    ReferencePair reference(sound, stereo);
+    seedEngineRandom(1u);
+    reference.process(expected, !monoInput, blockSize);
+
+    expectBuffersEqual(actual, expected);
+}
+
 bool allFiniteAndNormal(const juce::AudioBuffer<float>& buffer)
 {
     for (int c = 0; c < buffer.getNumChannels(); ++c)
@@ -179,29 +206,14 @@ TEST_F(ProcessorTest, RoutesChannelsToTheEnginesLikeReferenceEngines)
             {
                 SCOPED_TRACE(testing::Message()
                              << "stereo " << stereo << " mono input " << monoInput << " block " << blockSize);
-                auto p = makeProcessor();
-                if (monoInput)
-                {
-                    ASSERT_TRUE(p->setBusesLayout(
-                        makeBusesLayout(juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo())));
-                }
-                p->prepareToPlay(48000.0, 512); // blocks may be longer than announced
-                applySound(*p, richSound, stereo);
-
                 const int length = blockSize == 1 ? 3000 : 20000;
                 auto input = makeNoise(2, length);
                 // Silence after a burst lets the tail show.
                 for (int c = 0; c < 2; ++c)
                     input.clear(c, length / 2, length - length / 2);
 
-                auto actual = input;
-                processInBlocks(*p, actual, blockSize);
-
-                auto expected = input;
-                ReferencePair reference(richSound, stereo);
-                reference.process(expected, !monoInput, blockSize);
-
-                expectBuffersEqual(actual, expected);
+                // Blocks may be longer than announced.
+                expectProcessorMatchesReference(richSound, stereo, monoInput, blockSize, 512, input);
                 if (HasFatalFailure())
                     return;
             }
@@ -219,26 +231,8 @@ TEST_F(ProcessorTest, ShimmerDrawsInTheOrderTheEnginesRunOverLongBlocks)
             {
                 SCOPED_TRACE(testing::Message()
                              << "stereo " << stereo << " mono input " << monoInput << " block " << blockSize);
-                auto p = makeProcessor();
-                if (monoInput)
-                {
-                    ASSERT_TRUE(p->setBusesLayout(
-                        makeBusesLayout(juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo())));
-                }
-                p->prepareToPlay(48000.0, blockSize);
-                applySound(*p, shimmerSound, stereo);
-
-                const auto input = makeNoise(2, 30000);
-                auto actual = input;
-                seedEngineRandom(1u);
-                processInBlocks(*p, actual, blockSize);
-
-                auto expected = input;
-                ReferencePair reference(shimmerSound, stereo);
-                seedEngineRandom(1u);
-                reference.process(expected, !monoInput, blockSize);
-
-                expectBuffersEqual(actual, expected);
+                expectProcessorMatchesReference(shimmerSound, stereo, monoInput, blockSize, blockSize,
+                                                makeNoise(2, 30000));
                 if (HasFatalFailure())
                     return;
             }
