@@ -76,9 +76,7 @@ void ModulatedAllpass::planLfo(int n)
     constexpr int interval = static_cast<int>(lfoInterval);
     const int numUpdates = (n - firstUpdate + interval - 1) / interval;
     TapPosition<float> taps[maxUpdates];
-    TapLfo<float> lfo = loadTapLfo<float>(*this);
-    const int distinct = runTapLfo<float, maxUpdates>(lfo, rate, delay, maxTap, numUpdates, taps);
-    storeTapLfo(*this, lfo);
+    const int distinct = runElementLfo<float, maxUpdates>(*this, maxTap, numUpdates, taps);
     if (distinct == 1)
     {
         setTaps(*this, taps[0]);
@@ -211,8 +209,9 @@ int32_t runStretchInPieces(ModulatedAllpass& m, const ModulatedAllpass::Stretch&
     return w;
 }
 
-// Every stretch of the plan, the usual one (neither wrapping nor reaching slots it writes
-// itself) as one run with the gain and the choice of interpolation fixed for the plan.
+// Every stretch of the plan, the usual one (neither its writes nor its taps meeting the ring's
+// end, nor its taps reaching slots it writes itself) as one run, with the gain and the choice
+// of interpolation fixed for the plan.
 template <bool interp> int32_t runStretches(ModulatedAllpass& m, const float* input)
 {
     constexpr int32_t ringSize = ModulatedAllpass::ringSize;
@@ -225,11 +224,15 @@ template <bool interp> int32_t runStretches(ModulatedAllpass& m, const float* in
     for (; st != end; ++st)
     {
         const int count = st->count;
-        if (count <= st->offset1 && w - st->offset2 >= 0 && w + count < ringSize)
+        int32_t i1 = w - st->offset1;
+        if (i1 < 0)
+            i1 += ringSize;
+        int32_t i2 = w - st->offset2;
+        if (i2 < 0)
+            i2 += ringSize;
+        if (count <= st->offset1 && w + count < ringSize && i1 + count <= ringSize && i2 + count <= ringSize)
         {
-            float* const write = ring + w;
-            allpassRun(write - st->offset1, write - st->offset2, write, input, out, count, st->w1, st->w2, g,
-                       interp);
+            allpassRun(ring + i1, ring + i2, ring + w, input, out, count, st->w1, st->w2, g, interp);
             w += count;
         }
         else

@@ -38,6 +38,9 @@ public:
     float rate = 0.0f;
     bool interpolate = true;
 
+    // The last tap of an LFO standing still, so planning skips it while nothing changes.
+    StillTap<float> stillTap;
+
     // Last sine evaluated and its phase, so an LFO that does not move skips the sine.
     float cachedPhase = 0.0f;
     float cachedSine = 0.0f;

@@ -95,9 +95,7 @@ void ModulatedDelay::planLfo(int n)
 
     const int numUpdates = (n - firstUpdate + interval - 1) / interval;
     TapPosition<double> taps[maxUpdates];
-    TapLfo<double> lfo = loadTapLfo<double>(*this);
-    const int distinct = runTapLfo<double, maxUpdates>(lfo, rate, delay, maxTap, numUpdates, taps);
-    storeTapLfo(*this, lfo);
+    const int distinct = runElementLfo<double, maxUpdates>(*this, maxTap, numUpdates, taps);
     if (distinct == 1)
     {
         setTaps(*this, taps[0]);

@@ -35,6 +35,9 @@ public:
     double depth = 0.0;
     double rate = 0.0;
 
+    // The last tap of an LFO standing still, so planning skips it while nothing changes.
+    StillTap<double> stillTap;
+
     // Last sine evaluated and its phase, so an LFO that does not move skips the sine.
     double cachedPhase = 0.0;
     float cachedSine = 0.0f;

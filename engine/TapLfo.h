@@ -20,6 +20,29 @@ template <typename Real> struct TapLfo
     float cachedSine;
 };
 
+template <typename Real> struct TapPosition
+{
+    int32_t whole;
+    Real fraction;
+};
+
+// The tap of an LFO that stood still at its last run (its phase does not move at its rate),
+// with what the tap was computed from. While none of those changes, neither does the tap.
+template <typename Real> struct StillTap
+{
+    Real rate = 0;
+    Real depth = 0;
+    Real phase = 0;
+    int32_t delay = 0;
+    TapPosition<Real> tap{0, 0};
+    bool valid = false;
+
+    bool holds(Real r, Real d, Real p, int32_t dl) const
+    {
+        return valid && r == rate && d == depth && p == phase && dl == delay;
+    }
+};
+
 // An element keeps its LFO in its own members (lfoPhase, depth, cachedPhase, cachedSine); a run
 // takes them out and puts them back.
 template <typename Real, typename Element> inline TapLfo<Real> loadTapLfo(const Element& e)
@@ -34,12 +57,6 @@ template <typename Real, typename Element> inline void storeTapLfo(Element& e, c
     e.cachedPhase = lfo.cachedPhase;
     e.cachedSine = lfo.cachedSine;
 }
-
-template <typename Real> struct TapPosition
-{
-    int32_t whole;
-    Real fraction;
-};
 
 namespace tap_lfo_detail
 {
@@ -57,14 +74,18 @@ template <typename Real> inline bool finitePhase(Real phase)
     return std::fabs(phase) <= static_cast<Real>(1.0e30);
 }
 
+template <typename Real> inline float sineArgument(Real phase)
+{
+    return static_cast<float>((static_cast<double>(phase) + static_cast<double>(phase)) * 3.141592653589793);
+}
+
 template <typename Real> inline void updateSine(TapLfo<Real>& lfo, Real phase)
 {
     // At depth 0 any finite sine gives the same tap, so the sine is left for later.
     const bool sineMatters = lfo.depth != static_cast<Real>(0) || !finitePhase(phase);
     if (phase != lfo.cachedPhase && sineMatters)
     {
-        const double theta = (static_cast<double>(phase) + static_cast<double>(phase)) * 3.141592653589793;
-        lfo.cachedSine = sinf(static_cast<float>(theta));
+        lfo.cachedSine = sinf(sineArgument(phase));
         lfo.cachedPhase = phase;
     }
 }
@@ -120,12 +141,50 @@ int runTapLfo(TapLfo<Real>& lfo, Real rate, int32_t delay, int32_t maxTap, int u
 
     // The sines first, then the taps: neither stage waits on the one before it per update.
     float sines[static_cast<size_t>(maxUpdates)];
-    for (int u = 0; u < updates; ++u)
+    if (lfo.depth != static_cast<Real>(0))
     {
-        updateSine(lfo, phases[u]);
-        sines[u] = lfo.cachedSine;
+        // Every update needs its sine, and the cached sine is always the sine of the cached
+        // phase, so consulting the cache would give the same values: it is skipped.
+        float sine = lfo.cachedSine;
+        for (int u = 0; u < updates; ++u)
+        {
+            sine = sinf(sineArgument(phases[u]));
+            sines[u] = sine;
+        }
+        lfo.cachedPhase = phase;
+        lfo.cachedSine = sine;
+    }
+    else
+    {
+        for (int u = 0; u < updates; ++u)
+        {
+            updateSine(lfo, phases[u]);
+            sines[u] = lfo.cachedSine;
+        }
     }
     for (int u = 0; u < updates; ++u)
         taps[u] = tapAt(sines[u], lfo.depth, delay, maxTap);
     return updates;
+}
+
+// runTapLfo on an element's own LFO members, skipped while its LFO stands still and nothing
+// the tap depends on has changed: one tap, the one the last run gave.
+template <typename Real, int maxUpdates, typename Element>
+int runElementLfo(Element& e, int32_t maxTap, int updates, TapPosition<Real>* taps)
+{
+    StillTap<Real>& still = e.stillTap;
+    if (still.holds(e.rate, e.depth, e.lfoPhase, e.delay))
+    {
+        taps[0] = still.tap;
+        return 1;
+    }
+    TapLfo<Real> lfo = loadTapLfo<Real>(e);
+    const int distinct = runTapLfo<Real, maxUpdates>(lfo, e.rate, e.delay, maxTap, updates, taps);
+    storeTapLfo(e, lfo);
+    const Real step = e.rate * static_cast<Real>(TapLfo<Real>::samplesPerUpdate);
+    if (distinct == 1 && tap_lfo_detail::advancePhase(lfo.phase, step) == lfo.phase)
+        still = {e.rate, e.depth, lfo.phase, e.delay, taps[0], true};
+    else
+        still.valid = false;
+    return distinct;
 }

@@ -320,7 +320,8 @@ TEST(ReferenceEquivalence, DelayLineMatchesPerSampleForm)
 }
 
 // Depth and rate switched between blocks: from depth 0, where the tap stays put while the
-// phase runs on and the sine is left for later, to a moving tap and back, and rate 0.
+// phase runs on and the sine is left for later, to a moving tap and back, and rate 0; the
+// delay also changes once while the LFO stands still.
 template <typename Fast, typename Reference> void checkLfoSwitches(int delay)
 {
     struct Setting
@@ -332,9 +333,9 @@ template <typename Fast, typename Reference> void checkLfoSwitches(int delay)
     Random rnd{static_cast<uint32_t>(delay)};
     auto fast = std::make_unique<Fast>();
     auto ref = std::make_unique<Reference>();
-    fast->delay = ref->delay = delay;
     for (int block = 0; block < 120; ++block)
     {
+        fast->delay = ref->delay = block < 42 ? delay : delay + 3;
         const Setting& s = settings[(block / 12) % 10];
         fast->depth = ref->depth = static_cast<decltype(ref->depth)>(s.depth);
         fast->rate = ref->rate = static_cast<decltype(ref->rate)>(s.rate);
