@@ -9,31 +9,22 @@
 
 namespace
 {
-constexpr int maxUpdates = ModulatedAllpass::blockSize / ModulatedAllpass::lfoInterval + 1;
-constexpr int32_t maxTap = ModulatedAllpass::ringSize - 1;
+constexpr int ringSize = ModulatedAllpass::ringSize;
+constexpr int interval = static_cast<int>(ModulatedAllpass::lfoInterval);
+constexpr int maxUpdates = ModulatedAllpass::blockSize / interval + 1;
+constexpr int32_t maxTap = ringSize - 1;
 
-void setTaps(ModulatedAllpass& m, const TapPosition<float>& tap)
+ModulatedAllpass::Taps tapsOf(const TapPosition<float>& tap)
 {
-    m.readOffset1 = tap.whole;
-    m.readOffset2 = tap.whole + 1;
-    m.weight1 = 1.0f - tap.fraction;
-    m.weight2 = tap.fraction;
+    return {tap.whole, tap.whole + 1, 1.0f - tap.fraction, tap.fraction};
 }
 
-// Appends count samples with the element's current taps, lengthening the last stretch when
-// the taps have not moved.
-void addStretch(ModulatedAllpass& m, int count)
+void setTaps(ModulatedAllpass& m, const ModulatedAllpass::Taps& taps)
 {
-    if (m.planSize > 0)
-    {
-        ModulatedAllpass::Stretch& last = m.plan[m.planSize - 1];
-        if (last.offset1 == m.readOffset1 && last.w1 == m.weight1 && last.w2 == m.weight2)
-        {
-            last.count += count;
-            return;
-        }
-    }
-    m.plan[m.planSize++] = {m.readOffset1, m.readOffset2, m.weight1, m.weight2, count};
+    m.readOffset1 = taps.offset1;
+    m.readOffset2 = taps.offset2;
+    m.weight1 = taps.w1;
+    m.weight2 = taps.w2;
 }
 } // namespace
 
@@ -51,51 +42,33 @@ void ModulatedAllpass::updateLfo()
     TapPosition<float> tap;
     runTapLfo<float, 1>(lfo, rate, delay, maxTap, 1, &tap);
     storeTapLfo(*this, lfo);
-    setTaps(*this, tap);
+    setTaps(*this, tapsOf(tap));
     lfoCounter = 0;
 }
 
 void ModulatedAllpass::planLfo(int n)
 {
-    planSize = 0;
+    planSamples = 0;
     if (n > blockSize)
         n = blockSize;
     if (n <= 0)
         return;
+    planSamples = n;
+    headTaps = {readOffset1, readOffset2, weight1, weight2};
     // Updates fall on every eighth sample of the stream; the first one here at firstUpdate.
     const int firstUpdate = lfoCounter >= lfoInterval ? 0 : static_cast<int>(lfoInterval - lfoCounter);
     if (firstUpdate >= n)
     {
-        addStretch(*this, n);
+        planHead = n;
+        planUpdates = 0;
         lfoCounter += static_cast<uint32_t>(n);
         return;
     }
-    if (firstUpdate > 0)
-        addStretch(*this, firstUpdate);
-
-    constexpr int interval = static_cast<int>(lfoInterval);
-    const int numUpdates = (n - firstUpdate + interval - 1) / interval;
-    TapPosition<float> taps[maxUpdates];
-    const int distinct = runElementLfo<float, maxUpdates>(*this, maxTap, numUpdates, taps);
-    if (distinct == 1)
-    {
-        setTaps(*this, taps[0]);
-        addStretch(*this, n - firstUpdate);
-    }
-    else
-    {
-        // A moving LFO: one stretch per update, the last one cut at the end of the block.
-        Stretch* st = plan + planSize;
-        for (int u = 0; u < numUpdates; ++u)
-        {
-            const float f = taps[u].fraction;
-            st[u] = {taps[u].whole, taps[u].whole + 1, 1.0f - f, f, interval};
-        }
-        st[numUpdates - 1].count = n - (firstUpdate + interval * (numUpdates - 1));
-        planSize += numUpdates;
-        setTaps(*this, taps[numUpdates - 1]);
-    }
-    lfoCounter = static_cast<uint32_t>(n - (firstUpdate + interval * (numUpdates - 1)));
+    planHead = firstUpdate;
+    planUpdates = (n - firstUpdate + interval - 1) / interval;
+    planDistinct = runElementLfo<float, maxUpdates>(*this, maxTap, planUpdates, updateTaps);
+    setTaps(*this, tapsOf(updateTaps[planDistinct - 1]));
+    lfoCounter = static_cast<uint32_t>(n - (firstUpdate + interval * (planUpdates - 1)));
 }
 
 void ModulatedAllpass::process(const float* input, int n)
@@ -130,7 +103,7 @@ inline void allpassRun(const float* tap1, const float* tap2, float* write, const
     const __m128 vw1 = _mm_set1_ps(w1);
     const __m128 vw2 = _mm_set1_ps(w2);
     const __m128 vg = _mm_set1_ps(g);
-    if (count == static_cast<int>(ModulatedAllpass::lfoInterval))
+    if (count == interval)
     {
         // The stretch between two updates of a moving LFO: two groups, no loop.
         allpassGroup(tap1, tap2, write, input, out, vw1, vw2, vg, interp);
@@ -148,25 +121,21 @@ inline void allpassRun(const float* tap1, const float* tap2, float* write, const
         out[m] = a - v * g;
     }
 }
-} // namespace
 
-namespace
-{
 // A stretch whose writes or taps meet the ring's end, or whose taps reach slots it writes
 // itself: in runs that do neither, and sample by sample where a tap reads the slot just
 // written. Returns the write index after it.
 #if defined(__GNUC__)
 __attribute__((noinline))
 #endif
-int32_t runStretchInPieces(ModulatedAllpass& m, const ModulatedAllpass::Stretch& st, int32_t w,
+int32_t runStretchInPieces(ModulatedAllpass& m, const ModulatedAllpass::Taps& st, int count, int32_t w,
                            const float* input, float* out)
 {
-    constexpr int32_t ringSize = ModulatedAllpass::ringSize;
     const bool interp = m.interpolate;
     const float g = m.gain;
     float* ring = m.ring;
     int j = 0;
-    int remaining = st.count;
+    int remaining = count;
     while (remaining > 0)
     {
         int32_t i1 = w - st.offset1;
@@ -177,75 +146,136 @@ int32_t runStretchInPieces(ModulatedAllpass& m, const ModulatedAllpass::Stretch&
             i2 += ringSize;
         // A run may not wrap, and its taps may only read slots written before it: at
         // most offset1 samples, and none of the slots it is about to write.
-        int count = remaining;
-        if (count > st.offset1)
-            count = st.offset1;
-        if (count > ringSize - w)
-            count = ringSize - w;
-        if (count > ringSize - i1)
-            count = ringSize - i1;
-        if (count > ringSize - i2)
-            count = ringSize - i2;
-        if (count > ringSize - st.offset2)
-            count = ringSize - st.offset2;
-        if (count >= 1)
+        int run = remaining;
+        if (run > st.offset1)
+            run = st.offset1;
+        if (run > ringSize - w)
+            run = ringSize - w;
+        if (run > ringSize - i1)
+            run = ringSize - i1;
+        if (run > ringSize - i2)
+            run = ringSize - i2;
+        if (run > ringSize - st.offset2)
+            run = ringSize - st.offset2;
+        if (run >= 1)
         {
-            allpassRun(ring + i1, ring + i2, ring + w, input + j, out + j, count, st.w1, st.w2, g, interp);
+            allpassRun(ring + i1, ring + i2, ring + w, input + j, out + j, run, st.w1, st.w2, g, interp);
         }
         else
         {
-            count = 1;
+            run = 1;
             const float a = interp ? st.w1 * ring[i1] + st.w2 * ring[i2] : ring[i1];
             const float v = a * g + input[j];
             ring[w] = v;
             out[j] = a - v * g;
         }
-        w += count;
+        w += run;
         if (w == ringSize)
             w = 0;
-        j += count;
-        remaining -= count;
+        j += run;
+        remaining -= run;
     }
     return w;
 }
 
-// Every stretch of the plan, the usual one (neither its writes nor its taps meeting the ring's
-// end, nor its taps reaching slots it writes itself) as one run, with the gain and the choice
-// of interpolation fixed for the plan.
-template <bool interp> int32_t runStretches(ModulatedAllpass& m, const float* input)
+// One stretch of count samples with fixed taps: the usual one (neither its writes nor its
+// taps meeting the ring's end, nor its taps reaching slots it writes itself) as one run.
+template <bool interp>
+inline int32_t runStretch(ModulatedAllpass& m, const ModulatedAllpass::Taps& st, int count, int32_t w,
+                          const float* input, float* out)
 {
-    constexpr int32_t ringSize = ModulatedAllpass::ringSize;
-    float* const ring = m.ring;
-    float* out = m.output;
-    int32_t w = m.writeIndex;
-    const float g = m.gain;
-    const ModulatedAllpass::Stretch* st = m.plan;
-    const ModulatedAllpass::Stretch* const end = st + m.planSize;
-    for (; st != end; ++st)
+    int32_t i1 = w - st.offset1;
+    if (i1 < 0)
+        i1 += ringSize;
+    int32_t i2 = w - st.offset2;
+    if (i2 < 0)
+        i2 += ringSize;
+    if (count <= st.offset1 && w + count < ringSize && i1 + count <= ringSize && i2 + count <= ringSize)
     {
-        const int count = st->count;
-        int32_t i1 = w - st->offset1;
-        if (i1 < 0)
-            i1 += ringSize;
-        int32_t i2 = w - st->offset2;
-        if (i2 < 0)
-            i2 += ringSize;
-        if (count <= st->offset1 && w + count < ringSize && i1 + count <= ringSize && i2 + count <= ringSize)
-        {
-            allpassRun(ring + i1, ring + i2, ring + w, input, out, count, st->w1, st->w2, g, interp);
-            w += count;
-        }
-        else
-            w = runStretchInPieces(m, *st, w, input, out);
-        input += count;
-        out += count;
+        allpassRun(m.ring + i1, m.ring + i2, m.ring + w, input, out, count, st.w1, st.w2, m.gain, interp);
+        return w + count;
     }
+    return runStretchInPieces(m, st, count, w, input, out);
+}
+
+// The stretches of a moving LFO, one per update and the last one cut at the end of the
+// block. When no tap wraps behind the ring's start, no write meets its end and every tap is
+// at least a stretch behind, each stretch is one run from its own tap, with no checks.
+template <bool interp>
+int32_t runUpdates(ModulatedAllpass& m, int32_t w, const float* input, float* out, int count)
+{
+    const TapPosition<float>* taps = m.updateTaps;
+    const int updates = m.planUpdates;
+    int32_t nearest = taps[0].whole, farthest = taps[0].whole;
+    for (int u = 1; u < updates; ++u)
+    {
+        nearest = taps[u].whole < nearest ? taps[u].whole : nearest;
+        farthest = taps[u].whole > farthest ? taps[u].whole : farthest;
+    }
+    const int last = count - interval * (updates - 1);
+    if (nearest >= interval && w - (farthest + 1) >= 0 && w + count < ringSize)
+    {
+        float* ring = m.ring;
+        const float g = m.gain;
+        for (int u = 0; u < updates; ++u)
+        {
+            const int run = u + 1 < updates ? interval : last;
+            float* const write = ring + w;
+            const float f = taps[u].fraction;
+            allpassRun(write - taps[u].whole, write - taps[u].whole - 1, write, input, out, run, 1.0f - f, f, g,
+                       interp);
+            w += run;
+            input += run;
+            out += run;
+        }
+        return w;
+    }
+    for (int u = 0; u < updates; ++u)
+    {
+        const int run = u + 1 < updates ? interval : last;
+        w = runStretch<interp>(m, tapsOf(taps[u]), run, w, input, out);
+        input += run;
+        out += run;
+    }
+    return w;
+}
+
+template <bool interp> int32_t runPlanned(ModulatedAllpass& m, const float* input)
+{
+    int32_t w = m.writeIndex;
+    float* out = m.output;
+    const int n = m.planSamples;
+    const int head = m.planHead;
+    const int distinct = m.planUpdates > 0 ? m.planDistinct : 0;
+    if (distinct == 1)
+    {
+        // Taps that do not move over the whole block make one stretch.
+        const ModulatedAllpass::Taps taps = tapsOf(m.updateTaps[0]);
+        const ModulatedAllpass::Taps& before = m.headTaps;
+        if (head == 0 || (taps.offset1 == before.offset1 && taps.w1 == before.w1 && taps.w2 == before.w2 &&
+                          taps.offset2 == before.offset2))
+        {
+            return runStretch<interp>(m, taps, n, w, input, out);
+        }
+    }
+    if (head > 0)
+    {
+        w = runStretch<interp>(m, m.headTaps, head, w, input, out);
+        input += head;
+        out += head;
+    }
+    if (distinct == 1)
+        return runStretch<interp>(m, tapsOf(m.updateTaps[0]), n - head, w, input, out);
+    if (distinct > 1)
+        return runUpdates<interp>(m, w, input, out, n - head);
     return w;
 }
 } // namespace
 
 void ModulatedAllpass::runPlan(const float* input)
 {
-    writeIndex = interpolate ? runStretches<true>(*this, input) : runStretches<false>(*this, input);
-    planSize = 0;
+    if (planSamples <= 0)
+        return;
+    writeIndex = interpolate ? runPlanned<true>(*this, input) : runPlanned<false>(*this, input);
+    planSamples = 0;
 }

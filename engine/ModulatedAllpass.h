@@ -19,7 +19,7 @@ public:
     void updateLfo();
 
     // process() in two halves: planLfo runs the LFO updates that fall in the next n samples
-    // and records the taps of each stretch between them; runPlan then filters the samples.
+    // and keeps their taps; runPlan then filters the samples.
     void planLfo(int n);
     void runPlan(const float* input);
 
@@ -45,12 +45,20 @@ public:
     float cachedPhase = 0.0f;
     float cachedSine = 0.0f;
 
-    struct Stretch
+    // Read offsets and weights of one stretch of samples.
+    struct Taps
     {
         int32_t offset1, offset2;
         float w1, w2;
-        int count;
     };
-    Stretch plan[blockSize / lfoInterval + 2];
-    int planSize = 0;
+
+    // What planLfo leaves for runPlan: planSamples samples, the first planHead of them with
+    // headTaps (the taps before the plan), then planUpdates updates every lfoInterval samples
+    // with the taps in updateTaps, or one tap for all of them when planDistinct is 1.
+    int planSamples = 0;
+    int planHead = 0;
+    int planUpdates = 0;
+    int planDistinct = 0;
+    Taps headTaps{};
+    TapPosition<float> updateTaps[blockSize / lfoInterval + 1];
 };
