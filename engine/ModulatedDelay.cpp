@@ -14,17 +14,24 @@ constexpr int interval = TapLfo<double>::samplesPerUpdate;
 constexpr int maxUpdates = ModulatedDelay::blockSize / interval + 1;
 constexpr int32_t maxTap = ringSize - 1;
 
-// The taps sit behind the slot the current sample writes.
-void setTaps(ModulatedDelay& m, const TapPosition<double>& tap)
+// An index at most one ring length below the ring, brought into it.
+int32_t wrapped(int32_t index)
 {
-    m.readIndex1 = m.writeIndex - tap.whole;
-    if (m.readIndex1 < 0)
-        m.readIndex1 += ringSize;
-    m.readIndex2 = m.writeIndex - tap.whole - 1;
-    if (m.readIndex2 < 0)
-        m.readIndex2 += ringSize;
-    m.weight1 = 1.0 - tap.fraction;
-    m.weight2 = tap.fraction;
+    return index < 0 ? index + ringSize : index;
+}
+
+// The taps of a tap position for the sample written at `write`: behind it.
+ModulatedDelay::Taps tapsAt(int32_t write, const TapPosition<double>& tap)
+{
+    return {wrapped(write - tap.whole), wrapped(write - tap.whole - 1), 1.0 - tap.fraction, tap.fraction};
+}
+
+void setTaps(ModulatedDelay& m, const ModulatedDelay::Taps& taps)
+{
+    m.readIndex1 = taps.read1;
+    m.readIndex2 = taps.read2;
+    m.weight1 = taps.w1;
+    m.weight2 = taps.w2;
 }
 
 void advanceIndex(int32_t& index, int count)
@@ -34,23 +41,8 @@ void advanceIndex(int32_t& index, int count)
         index -= ringSize;
 }
 
-// Appends count samples with the element's current taps, lengthening the last stretch when
-// the taps have not moved, and moves the element's indices past them.
-void addStretch(ModulatedDelay& m, int count)
+void advanceIndices(ModulatedDelay& m, int count)
 {
-    bool merged = false;
-    if (m.planSize > 0)
-    {
-        ModulatedDelay::Stretch& last = m.plan[m.planSize - 1];
-        if (last.write + last.count == m.writeIndex && last.read1 + last.count == m.readIndex1 &&
-            last.read2 + last.count == m.readIndex2 && last.w1 == m.weight1 && last.w2 == m.weight2)
-        {
-            last.count += count;
-            merged = true;
-        }
-    }
-    if (!merged)
-        m.plan[m.planSize++] = {m.writeIndex, m.readIndex1, m.readIndex2, m.weight1, m.weight2, count};
     advanceIndex(m.writeIndex, count);
     advanceIndex(m.readIndex1, count);
     advanceIndex(m.readIndex2, count);
@@ -71,65 +63,77 @@ void ModulatedDelay::updateLfo()
     TapPosition<double> tap;
     runTapLfo<double, 1>(lfo, rate, delay, maxTap, 1, &tap);
     storeTapLfo(*this, lfo);
-    setTaps(*this, tap);
+    setTaps(*this, tapsAt(writeIndex, tap));
 }
 
 void ModulatedDelay::planLfo(int n)
 {
-    planSize = 0;
+    planSamples = 0;
     if (n > blockSize)
         n = blockSize;
     if (n <= 0)
         return;
+    planSamples = n;
+    planWrite = writeIndex;
+    headTaps = {readIndex1, readIndex2, weight1, weight2};
     // Updates fall on every eighth sample of the stream; the first one here at firstUpdate.
     const int phaseInGrid = static_cast<int>(sampleCounter % interval);
     const int firstUpdate = phaseInGrid == 0 ? 0 : interval - phaseInGrid;
     sampleCounter += n;
     if (firstUpdate >= n)
     {
-        addStretch(*this, n);
+        planHead = n;
+        planUpdates = 0;
+        advanceIndices(*this, n);
         return;
     }
-    if (firstUpdate > 0)
-        addStretch(*this, firstUpdate);
-
-    const int numUpdates = (n - firstUpdate + interval - 1) / interval;
-    TapPosition<double> taps[maxUpdates];
-    const int distinct = runElementLfo<double, maxUpdates>(*this, maxTap, numUpdates, taps);
-    if (distinct == 1)
+    planHead = firstUpdate;
+    advanceIndices(*this, firstUpdate);
+    planUpdates = (n - firstUpdate + interval - 1) / interval;
+    planDistinct = runElementLfo<double, maxUpdates>(*this, maxTap, planUpdates, updateTaps);
+    if (planDistinct == 1)
     {
-        setTaps(*this, taps[0]);
-        addStretch(*this, n - firstUpdate);
+        setTaps(*this, tapsAt(writeIndex, updateTaps[0]));
+        advanceIndices(*this, n - firstUpdate);
         return;
     }
-    // A moving LFO: one stretch per update, the last one cut at the end of the block.
-    Stretch* st = plan + planSize;
-    int32_t write = writeIndex;
-    for (int u = 0; u < numUpdates; ++u)
-    {
-        int32_t read1 = write - taps[u].whole;
-        if (read1 < 0)
-            read1 += ringSize;
-        int32_t read2 = write - taps[u].whole - 1;
-        if (read2 < 0)
-            read2 += ringSize;
-        const double f = taps[u].fraction;
-        st[u] = {write, read1, read2, 1.0 - f, f, interval};
-        advanceIndex(write, interval);
-    }
-    const int last = n - (firstUpdate + interval * (numUpdates - 1));
-    st[numUpdates - 1].count = last;
-    planSize += numUpdates;
-    const Stretch& end = st[numUpdates - 1];
-    writeIndex = end.write;
-    readIndex1 = end.read1;
-    readIndex2 = end.read2;
-    weight1 = end.w1;
-    weight2 = end.w2;
-    advanceIndex(writeIndex, last);
-    advanceIndex(readIndex1, last);
-    advanceIndex(readIndex2, last);
+    // The taps of the last update, then the samples after it.
+    const int beforeLast = interval * (planUpdates - 1);
+    advanceIndex(writeIndex, beforeLast);
+    setTaps(*this, tapsAt(writeIndex, updateTaps[planUpdates - 1]));
+    advanceIndices(*this, n - firstUpdate - beforeLast);
 }
+
+namespace
+{
+// Calls visit(write, taps, count) for every stretch of the plan in order: the samples before
+// the first update, then one stretch per update (the last cut at the end of the block), or
+// one for all of them when the tap does not move.
+template <typename Visit> void forEachStretch(const ModulatedDelay& m, Visit&& visit)
+{
+    int32_t write = m.planWrite;
+    const int head = m.planHead;
+    if (head > 0)
+    {
+        visit(write, m.headTaps, head);
+        advanceIndex(write, head);
+    }
+    if (m.planUpdates == 0)
+        return;
+    if (m.planDistinct == 1)
+    {
+        visit(write, tapsAt(write, m.updateTaps[0]), m.planSamples - head);
+        return;
+    }
+    const int last = m.planSamples - head - interval * (m.planUpdates - 1);
+    for (int u = 0; u < m.planUpdates; ++u)
+    {
+        const int count = u + 1 < m.planUpdates ? interval : last;
+        visit(write, tapsAt(write, m.updateTaps[u]), count);
+        advanceIndex(write, count);
+    }
+}
+} // namespace
 
 namespace
 {
@@ -183,98 +187,100 @@ void ModulatedDelay::process(const float* input, int n)
 
 void ModulatedDelay::runPlan(const float* input)
 {
-    if (planSize == 0)
+    if (planSamples <= 0)
         return;
+    const int n = planSamples;
     // When no tap lies so far back that a later sample of the block writes its slot (the
     // engine's delays always leave that room), storing the whole block first reads the
     // same values as the per-sample order of write, then read.
-    int n = 0;
+    constexpr int32_t room = ringSize - blockSize;
     bool roomForBlock = true;
-    for (int s = 0; s < planSize; ++s)
+    if (planHead > 0)
     {
-        n += plan[s].count;
-        int32_t distance = plan[s].write - plan[s].read2; // delay in whole samples + 1
-        if (distance < 0)
-            distance += ringSize;
-        roomForBlock = roomForBlock && distance >= 1 && distance <= ringSize - blockSize;
+        const int32_t distance = wrapped(planWrite - headTaps.read2); // delay in whole samples + 1
+        roomForBlock = distance >= 1 && distance <= room;
     }
+    // An update's taps lie whole and whole + 1 samples behind the slot written with it.
+    const int taps = planUpdates == 0 ? 0 : (planDistinct == 1 ? 1 : planUpdates);
+    for (int u = 0; u < taps; ++u)
+        roomForBlock = roomForBlock && updateTaps[u].whole + 1 <= room;
     if (roomForBlock)
     {
-        const int32_t first = plan[0].write;
+        const int32_t first = planWrite;
         const int beforeEnd = n < ringSize - first ? n : ringSize - first;
         std::memcpy(ring + first, input, sizeof(float) * static_cast<size_t>(beforeEnd));
-        std::memcpy(ring, input + beforeEnd, sizeof(float) * static_cast<size_t>(n - beforeEnd));
-        int j = 0;
-        for (int s = 0; s < planSize; ++s)
-        {
-            const Stretch& st = plan[s];
-            int32_t r1 = st.read1, r2 = st.read2;
-            int remaining = st.count;
-            if (r1 + remaining <= ringSize && r2 + remaining <= ringSize)
-            {
-                // The usual stretch: neither tap meets the ring's end.
-                delayRead(ring + r1, ring + r2, output + j, remaining, st.w1, st.w2);
-                j += remaining;
-                continue;
-            }
-            while (remaining > 0)
-            {
-                int count = remaining;
-                if (count > ringSize - r1)
-                    count = ringSize - r1;
-                if (count > ringSize - r2)
-                    count = ringSize - r2;
-                delayRead(ring + r1, ring + r2, output + j, count, st.w1, st.w2);
-                advanceIndex(r1, count);
-                advanceIndex(r2, count);
-                j += count;
-                remaining -= count;
-            }
-        }
-        planSize = 0;
+        if (n > beforeEnd)
+            std::memcpy(ring, input + beforeEnd, sizeof(float) * static_cast<size_t>(n - beforeEnd));
+        float* out = output;
+        forEachStretch(*this,
+                       [&](int32_t, const Taps& taps, int remaining)
+                       {
+                           int32_t r1 = taps.read1, r2 = taps.read2;
+                           if (r1 + remaining <= ringSize && r2 + remaining <= ringSize)
+                           {
+                               // The usual stretch: neither tap meets the ring's end.
+                               delayRead(ring + r1, ring + r2, out, remaining, taps.w1, taps.w2);
+                               out += remaining;
+                               return;
+                           }
+                           while (remaining > 0)
+                           {
+                               int count = remaining;
+                               if (count > ringSize - r1)
+                                   count = ringSize - r1;
+                               if (count > ringSize - r2)
+                                   count = ringSize - r2;
+                               delayRead(ring + r1, ring + r2, out, count, taps.w1, taps.w2);
+                               advanceIndex(r1, count);
+                               advanceIndex(r2, count);
+                               out += count;
+                               remaining -= count;
+                           }
+                       });
+        planSamples = 0;
         return;
     }
 
     int j = 0;
-    for (int s = 0; s < planSize; ++s)
-    {
-        const Stretch& st = plan[s];
-        int32_t w = st.write, r1 = st.read1, r2 = st.read2;
-        int remaining = st.count;
-        while (remaining > 0)
-        {
-            int32_t distance = w - r2; // delay in whole samples + 1
-            if (distance < 0)
-                distance += ringSize;
-            // Writing a whole run before reading it matches the per-sample order as long as
-            // the run does not wrap and no tap reaches a slot that a later sample writes.
-            int count = remaining;
-            if (count > ringSize - w)
-                count = ringSize - w;
-            if (count > ringSize - r1)
-                count = ringSize - r1;
-            if (count > ringSize - r2)
-                count = ringSize - r2;
-            if (count > ringSize - distance)
-                count = ringSize - distance;
-            if (distance >= 1 && count >= 1)
-            {
-                copyBlock(ring + w, input + j, count);
-                delayRead(ring + r1, ring + r2, output + j, count, st.w1, st.w2);
-            }
-            else
-            {
-                count = 1;
-                ring[w] = input[j];
-                output[j] = static_cast<float>(static_cast<double>(ring[r1]) * st.w1 +
-                                               static_cast<double>(ring[r2]) * st.w2);
-            }
-            advanceIndex(w, count);
-            advanceIndex(r1, count);
-            advanceIndex(r2, count);
-            j += count;
-            remaining -= count;
-        }
-    }
-    planSize = 0;
+    forEachStretch(*this,
+                   [&](int32_t w, const Taps& taps, int remaining)
+                   {
+                       int32_t r1 = taps.read1, r2 = taps.read2;
+                       while (remaining > 0)
+                       {
+                           int32_t distance = w - r2; // delay in whole samples + 1
+                           if (distance < 0)
+                               distance += ringSize;
+                           // Writing a whole run before reading it matches the per-sample order
+                           // as long as the run does not wrap and no tap reaches a slot that a
+                           // later sample writes.
+                           int count = remaining;
+                           if (count > ringSize - w)
+                               count = ringSize - w;
+                           if (count > ringSize - r1)
+                               count = ringSize - r1;
+                           if (count > ringSize - r2)
+                               count = ringSize - r2;
+                           if (count > ringSize - distance)
+                               count = ringSize - distance;
+                           if (distance >= 1 && count >= 1)
+                           {
+                               copyBlock(ring + w, input + j, count);
+                               delayRead(ring + r1, ring + r2, output + j, count, taps.w1, taps.w2);
+                           }
+                           else
+                           {
+                               count = 1;
+                               ring[w] = input[j];
+                               output[j] = static_cast<float>(static_cast<double>(ring[r1]) * taps.w1 +
+                                                              static_cast<double>(ring[r2]) * taps.w2);
+                           }
+                           advanceIndex(w, count);
+                           advanceIndex(r1, count);
+                           advanceIndex(r2, count);
+                           j += count;
+                           remaining -= count;
+                       }
+                   });
+    planSamples = 0;
 }

@@ -17,8 +17,8 @@ public:
     void process(const float* input, int n);
     void updateLfo();
 
-    // process() in two halves, as in ModulatedAllpass: planLfo records the taps of each
-    // stretch between LFO updates, runPlan moves the samples.
+    // process() in two halves, as in ModulatedAllpass: planLfo runs the LFO updates and
+    // keeps their taps, runPlan moves the samples.
     void planLfo(int n);
     void runPlan(const float* input);
 
@@ -42,12 +42,22 @@ public:
     double cachedPhase = 0.0;
     float cachedSine = 0.0f;
 
-    struct Stretch
+    // Read indices and weights of one stretch of samples.
+    struct Taps
     {
-        int32_t write, read1, read2;
+        int32_t read1, read2;
         double w1, w2;
-        int count;
     };
-    Stretch plan[blockSize / TapLfo<double>::samplesPerUpdate + 2];
-    int planSize = 0;
+
+    // What planLfo leaves for runPlan: planSamples samples written from planWrite on, the
+    // first planHead of them read with headTaps (the taps before the plan), then planUpdates
+    // updates every eight samples with the taps in updateTaps, or one tap for all of them
+    // when planDistinct is 1.
+    int planSamples = 0;
+    int planHead = 0;
+    int planUpdates = 0;
+    int planDistinct = 0;
+    int32_t planWrite = 0;
+    Taps headTaps{};
+    TapPosition<double> updateTaps[blockSize / TapLfo<double>::samplesPerUpdate + 1];
 };
