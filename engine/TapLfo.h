@@ -93,9 +93,11 @@ template <typename Real> inline void updateSine(TapLfo<Real>& lfo, Real phase)
 template <typename Real> inline TapPosition<Real> tapAt(float sine, Real depth, int32_t delay, int32_t maxTap)
 {
     Real d = static_cast<Real>(sine) * depth + static_cast<Real>(delay);
-    // Keeps both interpolation taps inside the ring whatever the owner wrote.
-    d = d >= static_cast<Real>(0) ? d : static_cast<Real>(0);
-    d = d > static_cast<Real>(maxTap) ? static_cast<Real>(maxTap) : d;
+    // Keeps both interpolation taps inside the ring whatever the owner wrote; a NaN goes to
+    // 0. d is never -0 (a sum with a whole number of samples that is not -0), so "above 0"
+    // picks what "at least 0" would, and both clamps compile to max and min without branches.
+    d = d > static_cast<Real>(0) ? d : static_cast<Real>(0);
+    d = d < static_cast<Real>(maxTap) ? d : static_cast<Real>(maxTap);
     const int32_t k = static_cast<int32_t>(d);
     return {k, d - static_cast<Real>(k)};
 }
@@ -139,31 +141,28 @@ int runTapLfo(TapLfo<Real>& lfo, Real rate, int32_t delay, int32_t maxTap, int u
         return 1;
     }
 
-    // The sines first, then the taps: neither stage waits on the one before it per update.
-    float sines[static_cast<size_t>(maxUpdates)];
     if (lfo.depth != static_cast<Real>(0))
     {
         // Every update needs its sine, and the cached sine is always the sine of the cached
-        // phase, so consulting the cache would give the same values: it is skipped.
+        // phase, so consulting the cache would give the same values: it is skipped. Each tap
+        // follows its sine in the same step; a separate pass over stored sines would read
+        // them back before the stores are done.
         float sine = lfo.cachedSine;
         for (int u = 0; u < updates; ++u)
         {
             sine = sinf(sineArgument(phases[u]));
-            sines[u] = sine;
+            taps[u] = tapAt(sine, lfo.depth, delay, maxTap);
         }
         lfo.cachedPhase = phase;
         lfo.cachedSine = sine;
+        return updates;
     }
-    else
-    {
-        for (int u = 0; u < updates; ++u)
-        {
-            updateSine(lfo, phases[u]);
-            sines[u] = lfo.cachedSine;
-        }
-    }
+    // Depth 0 with a phase that is not finite: the sine only where it matters.
     for (int u = 0; u < updates; ++u)
-        taps[u] = tapAt(sines[u], lfo.depth, delay, maxTap);
+    {
+        updateSine(lfo, phases[u]);
+        taps[u] = tapAt(lfo.cachedSine, lfo.depth, delay, maxTap);
+    }
     return updates;
 }
 
