@@ -1,5 +1,6 @@
 #include "engine/ModulatedAllpass.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -13,6 +14,13 @@ constexpr int ringSize = ModulatedAllpass::ringSize;
 constexpr int interval = static_cast<int>(ModulatedAllpass::lfoInterval);
 constexpr int maxUpdates = ModulatedAllpass::blockSize / interval + 1;
 constexpr int32_t maxTap = ringSize - 1;
+
+// The ring slot `offset` samples behind slot w.
+int32_t behind(int32_t w, int32_t offset)
+{
+    const int32_t i = w - offset;
+    return i < 0 ? i + ringSize : i;
+}
 
 ModulatedAllpass::Taps tapsOf(const TapPosition<float>& tap)
 {
@@ -138,25 +146,12 @@ int32_t runStretchInPieces(ModulatedAllpass& m, const ModulatedAllpass::Taps& st
     int remaining = count;
     while (remaining > 0)
     {
-        int32_t i1 = w - st.offset1;
-        if (i1 < 0)
-            i1 += ringSize;
-        int32_t i2 = w - st.offset2;
-        if (i2 < 0)
-            i2 += ringSize;
+        const int32_t i1 = behind(w, st.offset1);
+        const int32_t i2 = behind(w, st.offset2);
         // A run may not wrap, and its taps may only read slots written before it: at
         // most offset1 samples, and none of the slots it is about to write.
-        int run = remaining;
-        if (run > st.offset1)
-            run = st.offset1;
-        if (run > ringSize - w)
-            run = ringSize - w;
-        if (run > ringSize - i1)
-            run = ringSize - i1;
-        if (run > ringSize - i2)
-            run = ringSize - i2;
-        if (run > ringSize - st.offset2)
-            run = ringSize - st.offset2;
+        int run = std::min(
+            {remaining, st.offset1, ringSize - w, ringSize - i1, ringSize - i2, ringSize - st.offset2});
         if (run >= 1)
         {
             allpassRun(ring + i1, ring + i2, ring + w, input + j, out + j, run, st.w1, st.w2, g, interp);
@@ -184,12 +179,8 @@ template <bool interp>
 inline int32_t runStretch(ModulatedAllpass& m, const ModulatedAllpass::Taps& st, int count, int32_t w,
                           const float* input, float* out)
 {
-    int32_t i1 = w - st.offset1;
-    if (i1 < 0)
-        i1 += ringSize;
-    int32_t i2 = w - st.offset2;
-    if (i2 < 0)
-        i2 += ringSize;
+    const int32_t i1 = behind(w, st.offset1);
+    const int32_t i2 = behind(w, st.offset2);
     if (count <= st.offset1 && w + count < ringSize && i1 + count <= ringSize && i2 + count <= ringSize)
     {
         allpassRun(m.ring + i1, m.ring + i2, m.ring + w, input, out, count, st.w1, st.w2, m.gain, interp);
@@ -222,8 +213,8 @@ int32_t runUpdates(ModulatedAllpass& m, int32_t w, const float* input, float* ou
             const int run = u + 1 < updates ? interval : last;
             float* const write = ring + w;
             const float f = taps[u].fraction;
-            allpassRun(write - taps[u].whole, write - taps[u].whole - 1, write, input, out, run, 1.0f - f, f, g,
-                       interp);
+            allpassRun(write - taps[u].whole, write - taps[u].whole - 1, write, input, out, run, 1.0f - f, f,
+                       g, interp);
             w += run;
             input += run;
             out += run;

@@ -1,5 +1,6 @@
 #include "engine/ModulatedDelay.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -225,11 +226,7 @@ void ModulatedDelay::runPlan(const float* input)
                            }
                            while (remaining > 0)
                            {
-                               int count = remaining;
-                               if (count > ringSize - r1)
-                                   count = ringSize - r1;
-                               if (count > ringSize - r2)
-                                   count = ringSize - r2;
+                               const int count = std::min({remaining, ringSize - r1, ringSize - r2});
                                delayRead(ring + r1, ring + r2, out, count, taps.w1, taps.w2);
                                advanceIndex(r1, count);
                                advanceIndex(r2, count);
@@ -254,15 +251,8 @@ void ModulatedDelay::runPlan(const float* input)
                            // Writing a whole run before reading it matches the per-sample order
                            // as long as the run does not wrap and no tap reaches a slot that a
                            // later sample writes.
-                           int count = remaining;
-                           if (count > ringSize - w)
-                               count = ringSize - w;
-                           if (count > ringSize - r1)
-                               count = ringSize - r1;
-                           if (count > ringSize - r2)
-                               count = ringSize - r2;
-                           if (count > ringSize - distance)
-                               count = ringSize - distance;
+                           int count = std::min(
+                               {remaining, ringSize - w, ringSize - r1, ringSize - r2, ringSize - distance});
                            if (distance >= 1 && count >= 1)
                            {
                                copyBlock(ring + w, input + j, count);
