@@ -202,8 +202,8 @@ void ModulatedDelay::runPlan(const float* input)
         roomForBlock = distance >= 1 && distance <= room;
     }
     // An update's taps lie whole and whole + 1 samples behind the slot written with it.
-    const int taps = planUpdates == 0 ? 0 : (planDistinct == 1 ? 1 : planUpdates);
-    for (int u = 0; u < taps; ++u)
+    const int distinctTaps = planUpdates == 0 ? 0 : (planDistinct == 1 ? 1 : planUpdates);
+    for (int u = 0; u < distinctTaps; ++u)
         roomForBlock = roomForBlock && updateTaps[u].whole + 1 <= room;
     if (roomForBlock)
     {
@@ -245,9 +245,7 @@ void ModulatedDelay::runPlan(const float* input)
                        int32_t r1 = taps.read1, r2 = taps.read2;
                        while (remaining > 0)
                        {
-                           int32_t distance = w - r2; // delay in whole samples + 1
-                           if (distance < 0)
-                               distance += ringSize;
+                           const int32_t distance = wrapped(w - r2); // delay in whole samples + 1
                            // Writing a whole run before reading it matches the per-sample order
                            // as long as the run does not wrap and no tap reaches a slot that a
                            // later sample writes.
