@@ -46,10 +46,8 @@ ModulatedAllpass::ModulatedAllpass()
 
 void ModulatedAllpass::updateLfo()
 {
-    TapLfo<float> lfo = loadTapLfo<float>(*this);
     TapPosition<float> tap;
-    runTapLfo<float, 1>(lfo, rate, delay, maxTap, 1, &tap);
-    storeTapLfo(*this, lfo);
+    runElementLfo<float, 1>(*this, maxTap, 1, &tap);
     setTaps(*this, tapsOf(tap));
     lfoCounter = 0;
 }

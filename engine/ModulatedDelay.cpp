@@ -60,10 +60,8 @@ ModulatedDelay::ModulatedDelay()
 
 void ModulatedDelay::updateLfo()
 {
-    TapLfo<double> lfo = loadTapLfo<double>(*this);
     TapPosition<double> tap;
-    runTapLfo<double, 1>(lfo, rate, delay, maxTap, 1, &tap);
-    storeTapLfo(*this, lfo);
+    runElementLfo<double, 1>(*this, maxTap, 1, &tap);
     setTaps(*this, tapsAt(writeIndex, tap));
 }
 

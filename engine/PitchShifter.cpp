@@ -160,6 +160,12 @@ inline __m128 openWindow(__m128 p, __m128 vStart, __m128 vLength)
                       _mm_mul_ps(_mm_mul_ps(a, a), oneMinusA));
 }
 
+// Positions of the four lanes of a group whose lane 0 is at p, exact as every position is.
+inline __m128 lanePositions(float p, float increment)
+{
+    return _mm_add_ps(_mm_set1_ps(p), _mm_mul_ps(_mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f), _mm_set1_ps(increment)));
+}
+
 // Interpolates four lanes between their two ring samples and adds them, windowed, to o.
 inline void accumulateGroup(float* o, __m128 below, __m128 above, __m128 w, __m128 f, __m128 oneMinusF)
 {
@@ -213,8 +219,7 @@ void renderOpenGroups(float p0, float start, float length, const float* slots, f
     const __m128 vLength = _mm_set1_ps(length);
     const __m128 f = laneFractions<stepTwo, wholeStart>();
     const __m128 oneMinusF = _mm_sub_ps(_mm_set1_ps(1.0f), f);
-    __m128 pos =
-        _mm_add_ps(_mm_set1_ps(p0), _mm_mul_ps(_mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f), _mm_set1_ps(increment)));
+    __m128 pos = lanePositions(p0, increment);
     const __m128 posStep = _mm_set1_ps(4.0f * increment);
     for (int g = 0; g < groups; ++g)
     {
@@ -240,27 +245,21 @@ int renderRunOpen(float p0, float start, float length, const float* ring, int ri
     // sits halfway between two slots.
     constexpr int offset[4] = {0, stepTwo ? 2 : (wholeStart ? 0 : 1), stepTwo ? 4 : 1,
                                stepTwo ? 6 : (wholeStart ? 1 : 2)};
-    constexpr bool half[4] = {stepTwo ? !wholeStart : !wholeStart, stepTwo ? !wholeStart : wholeStart,
-                              stepTwo ? !wholeStart : !wholeStart, stepTwo ? !wholeStart : wholeStart};
+    constexpr bool half[4] = {!wholeStart, stepTwo ? !wholeStart : wholeStart, !wholeStart,
+                              stepTwo ? !wholeStart : wholeStart};
     constexpr int advance = stepTwo ? 8 : 2; // lane 0's slot moves this far per group
 
     const __m128 vStart = _mm_set1_ps(start);
     const __m128 vLength = _mm_set1_ps(length);
     const __m128 f = laneFractions<stepTwo, wholeStart>();
     const __m128 oneMinusF = _mm_sub_ps(_mm_set1_ps(1.0f), f);
-    // Positions stay exact, so stepping them by four increments gives p0 + i * increment.
-    __m128 pos =
-        _mm_add_ps(_mm_set1_ps(p0), _mm_mul_ps(_mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f), _mm_set1_ps(increment)));
-    const __m128 posStep = _mm_set1_ps(4.0f * increment);
-
-    auto window = [&](__m128 p) { return openWindow(p, vStart, vLength); };
-    auto accumulate = [&](float* o, __m128 below, __m128 above, __m128 w)
-    { accumulateGroup(o, below, above, w, f, oneMinusF); };
 
     int32_t slot0 = static_cast<int32_t>(p0) % ringSize;
     int i = 0;
     while (i + 4 <= count)
     {
+        // Positions stay exact, so group i starts at p0 + i * increment.
+        const float p = p0 + static_cast<float>(i) * increment;
         if (slot0 + 7 < ringSize)
         {
             // The groups whose slots all lie before the end of the ring read it directly.
@@ -268,22 +267,15 @@ int renderRunOpen(float p0, float start, float length, const float* ring, int ri
             const int beforeEnd = (ringSize - 8 - slot0) / advance + 1;
             if (groups > beforeEnd)
                 groups = beforeEnd;
-            for (int g = 0; g < groups; ++g, i += 4)
-            {
-                const __m128 w = window(pos);
-                pos = _mm_add_ps(pos, posStep);
-                __m128 below, above;
-                groupSamples<stepTwo, wholeStart>(ring + slot0, below, above);
-                slot0 += advance;
-                accumulate(out + i, below, above, w);
-            }
+            renderOpenGroups<stepTwo, wholeStart>(p, start, length, ring + slot0, out + i, groups);
+            i += 4 * groups;
+            slot0 += advance * groups;
             if (slot0 >= ringSize)
                 slot0 -= ringSize;
             continue;
         }
         // Near the end of the ring each lane finds its slots on its own.
-        const __m128 w = window(pos);
-        pos = _mm_add_ps(pos, posStep);
+        const __m128 w = openWindow(lanePositions(p, increment), vStart, vLength);
         int32_t lo[4], hi[4];
         for (int l = 0; l < 4; ++l)
         {
@@ -296,8 +288,8 @@ int renderRunOpen(float p0, float start, float length, const float* ring, int ri
             lo[l] = slot;
             hi[l] = next;
         }
-        accumulate(out + i, _mm_set_ps(ring[lo[3]], ring[lo[2]], ring[lo[1]], ring[lo[0]]),
-                   _mm_set_ps(ring[hi[3]], ring[hi[2]], ring[hi[1]], ring[hi[0]]), w);
+        accumulateGroup(out + i, _mm_set_ps(ring[lo[3]], ring[lo[2]], ring[lo[1]], ring[lo[0]]),
+                        _mm_set_ps(ring[hi[3]], ring[hi[2]], ring[hi[1]], ring[hi[0]]), w, f, oneMinusF);
         slot0 += advance;
         if (slot0 >= ringSize)
             slot0 -= ringSize;

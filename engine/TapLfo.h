@@ -43,21 +43,6 @@ template <typename Real> struct StillTap
     }
 };
 
-// An element keeps its LFO in its own members (lfoPhase, depth, cachedPhase, cachedSine); a run
-// takes them out and puts them back.
-template <typename Real, typename Element> inline TapLfo<Real> loadTapLfo(const Element& e)
-{
-    return {e.lfoPhase, e.depth, e.cachedPhase, e.cachedSine};
-}
-
-template <typename Real, typename Element> inline void storeTapLfo(Element& e, const TapLfo<Real>& lfo)
-{
-    e.lfoPhase = lfo.phase;
-    e.depth = lfo.depth;
-    e.cachedPhase = lfo.cachedPhase;
-    e.cachedSine = lfo.cachedSine;
-}
-
 namespace tap_lfo_detail
 {
 template <typename Real> inline Real advancePhase(Real phase, Real step)
@@ -166,8 +151,9 @@ int runTapLfo(TapLfo<Real>& lfo, Real rate, int32_t delay, int32_t maxTap, int u
     return updates;
 }
 
-// runTapLfo on an element's own LFO members, skipped while its LFO stands still and nothing
-// the tap depends on has changed: one tap, the one the last run gave.
+// runTapLfo on an element's own LFO members (lfoPhase, depth, cachedPhase, cachedSine, rate,
+// delay), skipped while its LFO stands still and nothing the tap depends on has changed: one
+// tap, the one the last run gave.
 template <typename Real, int maxUpdates, typename Element>
 int runElementLfo(Element& e, int32_t maxTap, int updates, TapPosition<Real>* taps)
 {
@@ -177,9 +163,12 @@ int runElementLfo(Element& e, int32_t maxTap, int updates, TapPosition<Real>* ta
         taps[0] = still.tap;
         return 1;
     }
-    TapLfo<Real> lfo = loadTapLfo<Real>(e);
+    TapLfo<Real> lfo{e.lfoPhase, e.depth, e.cachedPhase, e.cachedSine};
     const int distinct = runTapLfo<Real, maxUpdates>(lfo, e.rate, e.delay, maxTap, updates, taps);
-    storeTapLfo(e, lfo);
+    e.lfoPhase = lfo.phase;
+    e.depth = lfo.depth;
+    e.cachedPhase = lfo.cachedPhase;
+    e.cachedSine = lfo.cachedSine;
     const Real step = e.rate * static_cast<Real>(TapLfo<Real>::samplesPerUpdate);
     if (distinct == 1 && tap_lfo_detail::advancePhase(lfo.phase, step) == lfo.phase)
         still = {e.rate, e.depth, lfo.phase, e.delay, taps[0], true};
