@@ -54,12 +54,10 @@ void ModulatedAllpass::updateLfo()
 
 void ModulatedAllpass::planLfo(int n)
 {
-    planSamples = 0;
-    if (n > blockSize)
-        n = blockSize;
-    if (n <= 0)
+    planSamples = plannedSamples(n, blockSize);
+    if (planSamples == 0)
         return;
-    planSamples = n;
+    n = planSamples;
     headTaps = {readOffset1, readOffset2, weight1, weight2};
     // Updates fall on every eighth sample of the stream; the first one here at firstUpdate.
     const int firstUpdate = lfoCounter >= lfoInterval ? 0 : static_cast<int>(lfoInterval - lfoCounter);

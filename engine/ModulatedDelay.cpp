@@ -67,12 +67,10 @@ void ModulatedDelay::updateLfo()
 
 void ModulatedDelay::planLfo(int n)
 {
-    planSamples = 0;
-    if (n > blockSize)
-        n = blockSize;
-    if (n <= 0)
+    planSamples = plannedSamples(n, blockSize);
+    if (planSamples == 0)
         return;
-    planSamples = n;
+    n = planSamples;
     planWrite = writeIndex;
     headTaps = {readIndex1, readIndex2, weight1, weight2};
     // Updates fall on every eighth sample of the stream; the first one here at firstUpdate.

@@ -43,6 +43,12 @@ template <typename Real> struct StillTap
     }
 };
 
+// The samples a plan for a block of n covers: at most blockSize, none for an empty block.
+inline int plannedSamples(int n, int blockSize)
+{
+    return n <= 0 ? 0 : (n > blockSize ? blockSize : n);
+}
+
 namespace tap_lfo_detail
 {
 template <typename Real> inline Real advancePhase(Real phase, Real step)
