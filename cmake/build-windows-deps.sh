@@ -11,10 +11,7 @@ work=$1 prefix=$2 toolchain=$3
 mkdir -p "$work" "$prefix"
 work=$(cd "$work" && pwd) prefix=$(cd "$prefix" && pwd)
 
-launcher=()
-if command -v ccache >/dev/null; then
-    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-fi
+source "$(dirname "${BASH_SOURCE[0]}")/../tools/ccache.sh"
 
 # apt-get source unpacks the package with Debian's patches applied. The security
 # archive's mirror may index a newer source than it serves; the release's own
@@ -36,7 +33,7 @@ build() { # name, source-dir, cmake options...
     echo "-- Building $name for Windows from $src"
     cmake -Wno-dev -S "$src" -B "$work/build/$name" -G Ninja --toolchain "$toolchain" \
         -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
-        -DCMAKE_POSITION_INDEPENDENT_CODE=ON -DBUILD_SHARED_LIBS=OFF "${launcher[@]}" "$@" >/dev/null
+        -DCMAKE_POSITION_INDEPENDENT_CODE=ON -DBUILD_SHARED_LIBS=OFF "${compiler_launcher[@]}" "$@" >/dev/null
     # Debian's expat patches test "XML_DTD == 1", as the autotools header defines it;
     # the CMake header defines it empty.
     local config="$work/build/$name/expat_config.h"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang, libFuzzer, AddressSanitizer and UBSan in build-fuzz/ and runs
 # each, starting from its committed seeds and findings (tests/fuzz/seeds/<target>, findings/<target>).
-#   tools/fuzz.sh --runs N      each target for N inputs (CI)
+#   tools/fuzz.sh [--runs N]    each target for N inputs (default 20000, what CI runs)
 #   tools/fuzz.sh --minutes M   each target for M minutes, all targets side by side
 # New inputs go to build-fuzz/corpus/<target>; a failing input is written to build-fuzz/crashes/.
 # Keep it as a finding: copy it, with a name that says what it does, to tests/fuzz/findings/<target>/.
@@ -20,7 +20,6 @@ esac
 dir=build-fuzz
 source tools/ccache.sh
 CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Sanitize \
-    "-DCMAKE_C_FLAGS_SANITIZE=-O1 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_SANITIZE=-O1 -g1 -DNDEBUG" \
     -DQUILLMERE_SANITIZE=address,undefined -DQUILLMERE_FUZZ=ON "${compiler_launcher[@]}" >/dev/null || exit 1
 cmake --build "$dir" -j "$(nproc)" --target fuzz_targets || exit 1
 

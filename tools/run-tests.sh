@@ -14,11 +14,16 @@ jobs=$(nproc)
 log=$(mktemp)
 failed=0
 
+record() { # command...: its output goes to the screen and the log; a failure fails the run
+    "$@" 2>&1 | tee -a "$log"
+    [[ ${PIPESTATUS[0]} == 0 ]] || failed=1
+}
+
+xvfb=(xvfb-run -a -s "-screen 0 1920x1080x24")
+
 run_ctest() { # build-dir, extra ctest args...
     local dir=$1; shift
-    xvfb-run -a -s "-screen 0 1920x1080x24" \
-        ctest --test-dir "$dir" --output-on-failure --timeout 900 -j "$jobs" "$@" 2>&1 | tee -a "$log"
-    [[ ${PIPESTATUS[0]} == 0 ]] || failed=1
+    record "${xvfb[@]}" ctest --test-dir "$dir" --output-on-failure --timeout 900 -j "$jobs" "$@"
 }
 
 configure_and_build() { # build-dir, target, cmake args...
@@ -35,24 +40,17 @@ run_ctest build
 # what the Linux host tests above rendered.
 echo "== $(date +%T) building the Windows module and tests in build-windows"
 bash tools/build-windows.sh build-windows all || exit 1
-xvfb-run -a -s "-screen 0 1920x1080x24" \
-    bash tools/run-windows-tests.sh build-windows -j "$jobs" 2>&1 | tee -a "$log"
-[[ ${PIPESTATUS[0]} == 0 ]] || failed=1
+record "${xvfb[@]}" bash tools/run-windows-tests.sh build-windows -j "$jobs"
 
-# Sanitizer builds are light on optimisation: they compile faster and report better.
-sanitize_flags=(-DCMAKE_BUILD_TYPE=Sanitize "-DCMAKE_C_FLAGS_SANITIZE=-O1 -g1 -DNDEBUG"
-    "-DCMAKE_CXX_FLAGS_SANITIZE=-O1 -g1 -DNDEBUG")
-
-configure_and_build build-asan sanitized_tests "${sanitize_flags[@]}" -DQUILLMERE_SANITIZE=address,undefined
+configure_and_build build-asan sanitized_tests -DCMAKE_BUILD_TYPE=Sanitize -DQUILLMERE_SANITIZE=address,undefined
 ASAN_OPTIONS=detect_leaks=1 run_ctest build-asan -L "unit|editor"
 
-configure_and_build build-tsan stress_tests "${sanitize_flags[@]}" -DQUILLMERE_SANITIZE=thread
+configure_and_build build-tsan stress_tests -DCMAKE_BUILD_TYPE=Sanitize -DQUILLMERE_SANITIZE=thread
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" run_ctest build-tsan -L stress
 
 # Each fuzz target runs a fixed number of inputs from its seeds and findings (clang and libFuzzer).
 echo "== $(date +%T) fuzzing"
-bash tools/fuzz.sh --runs 20000 2>&1 | tee -a "$log"
-[[ ${PIPESTATUS[0]} == 0 ]] || failed=1
+record bash tools/fuzz.sh
 
 passed=$(grep -Eo '[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$log" |
     awk '{ p += $9 - $4; f += $4 } END { print p + 0 }')
