@@ -35,8 +35,8 @@ TEST(EditorScreenshots, WholeWindowInEveryState)
         OpenEditor open;
         auto& e = *open.editor;
         open.processor->loadPreset("Cathedral");
-        open.processor->parameters.getParameter("Decay")->setValueNotifyingHost(0.5f);
-        open.processor->parameters.getParameter("Stereo")->setValueNotifyingHost(1.0f);
+        setParameter(*open.processor, decayIndex, 0.5f);
+        setParameter(*open.processor, stereoIndex, 1.0f);
         e.setSize(size.width, size.height);
         Mouse mouse(e);
         mouse.moveTo({2.0f, float(size.height) - 120.0f});

@@ -37,4 +37,18 @@ inline std::unique_ptr<juce::AudioPluginInstance> loadPlugin()
     EXPECT_NE(plugin, nullptr) << error;
     return plugin;
 }
+
+// The plug-in's editor, shown on the desktop at the top left as a host shows it; null when the
+// plug-in makes none (callers assert on that).
+inline std::unique_ptr<juce::AudioProcessorEditor> openEditor(juce::AudioPluginInstance& plugin)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> editor(plugin.createEditorIfNeeded());
+    if (editor != nullptr)
+    {
+        editor->setTopLeftPosition(0, 0);
+        editor->addToDesktop(0);
+        editor->setVisible(true);
+    }
+    return editor;
+}
 } // namespace host_editor

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <iostream>
 
 #if !JUCE_WINDOWS
@@ -22,11 +21,8 @@ TEST(HostEditor, OpensThroughTheHostAtTheDefaultSizeAndCloses)
 
     for (int round = 0; round < 5; ++round)
     {
-        std::unique_ptr<juce::AudioProcessorEditor> editor(plugin->createEditorIfNeeded());
+        auto editor = openEditor(*plugin);
         ASSERT_NE(editor, nullptr);
-        editor->setTopLeftPosition(0, 0);
-        editor->addToDesktop(0);
-        editor->setVisible(true);
         pumpMessages(100);
 
         // Nothing stored and a 1920-wide display: a third of it is less than the layout width.
@@ -48,11 +44,8 @@ TEST(HostEditor, HostScaleFactorResizesTheView)
     settingsFile().deleteFile();
     auto plugin = loadPlugin();
     ASSERT_NE(plugin, nullptr);
-    std::unique_ptr<juce::AudioProcessorEditor> editor(plugin->createEditorIfNeeded());
+    auto editor = openEditor(*plugin);
     ASSERT_NE(editor, nullptr);
-    editor->setTopLeftPosition(0, 0);
-    editor->addToDesktop(0);
-    editor->setVisible(true);
     ASSERT_TRUE(pumpUntil([] { return storedWidth() == 1062; })) << storedWidth();
 
     // The host's content scale reaches the plug-in's editor: new limits for the display

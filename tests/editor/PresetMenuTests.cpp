@@ -196,7 +196,7 @@ TEST(PresetMenu, ArrowsStepThroughThePresetsAndWrapAround)
     addPresets({"Solo"});
     mouse.clickCentre(next);
     EXPECT_EQ(open.processor->getProgramName(0), "Solo");
-    open.processor->parameters.getParameter("Dry")->setValueNotifyingHost(0.9f);
+    setParameter(*open.processor, dryIndex, 0.9f);
     mouse.clickCentre(previous);
     EXPECT_EQ(open.processor->getProgramName(0), "Solo");
     EXPECT_NEAR(open.processor->getParameterValue(dryIndex), 0.1f, 1e-4f);
@@ -257,7 +257,7 @@ TEST(PresetMenu, SavePresetThroughTheDialog)
     auto& overlay = Access::overlay(e);
     auto& dialog = Access::inputDialog(e);
     Mouse mouse(e);
-    open.processor->parameters.getParameter("Decay")->setValueNotifyingHost(0.3f);
+    setParameter(*open.processor, decayIndex, 0.3f);
 
     choose(e, "Save Preset");
     ASSERT_TRUE(overlay.isVisible());
@@ -280,7 +280,7 @@ TEST(PresetMenu, SavePresetThroughTheDialog)
     EXPECT_EQ(labelText(e), "MY PLATE & CO");
 
     // Loading it back gives the same values and name.
-    open.processor->parameters.getParameter("Decay")->setValueNotifyingHost(0.9f);
+    setParameter(*open.processor, decayIndex, 0.9f);
     open.processor->changeProgramName(0, "-----");
     open.processor->loadPreset("my Plate & Co");
     EXPECT_NEAR(open.processor->getParameterValue(decayIndex), 0.3f, 1e-4f);
@@ -429,14 +429,14 @@ TEST(PresetMenu, SavedNamesAreWrittenWholeOrRefused)
     for (const auto& name : {ascii, wide})
     {
         ASSERT_EQ(name.getNumBytesAsUTF8(), 251u);
-        p.parameters.getParameter("Decay")->setValueNotifyingHost(0.6f);
+        setParameter(p, decayIndex, 0.6f);
         saveAs(e, name);
         EXPECT_FALSE(Access::overlay(e).isVisible());
         const auto file = presetsFolder().getChildFile(name + ".xml");
         ASSERT_TRUE(file.existsAsFile());
         EXPECT_TRUE(file.loadFileAsString().endsWith("</Quillmere>"));
 
-        p.parameters.getParameter("Decay")->setValueNotifyingHost(0.1f);
+        setParameter(p, decayIndex, 0.1f);
         p.changeProgramName(0, "-----");
         p.loadPreset(name);
         EXPECT_EQ(p.getProgramName(0), name);

@@ -99,11 +99,6 @@ class FreshUserFiles : public ::testing::EmptyTestEventListener
 };
 } // namespace
 
-juce::File testHome()
-{
-    return juce::File(homePath());
-}
-
 juce::File presetsFolder()
 {
     return juce::File(getPluginDataFolder()).getChildFile("Presets");

@@ -50,8 +50,6 @@ struct EditorTestAccess
 
 namespace windowtest
 {
-// The temporary HOME every test process runs in.
-juce::File testHome();
 juce::File presetsFolder();
 juce::File settingsFile();
 juce::File artefactFolder();

@@ -2,10 +2,8 @@
 # refusal of names that Windows' file system refuses, in process.
 add_executable(quillmere_editor_host_tests
     HostEditorTests.cpp
-    WindowsHostEditorTests.cpp
-    ${PROJECT_SOURCE_DIR}/editor/EditorSizing.cpp)
+    WindowsHostEditorTests.cpp)
 quillmere_add_vst3_host(quillmere_editor_host_tests)
-target_include_directories(quillmere_editor_host_tests PRIVATE "${PROJECT_SOURCE_DIR}")
 target_compile_definitions(quillmere_editor_host_tests PRIVATE
     QUILLMERE_EDITOR_ARTEFACTS="Z:${QUILLMERE_EDITOR_ARTEFACTS}"
     QUILLMERE_FONTS_DIR="Z:${PROJECT_SOURCE_DIR}/resources/fonts")

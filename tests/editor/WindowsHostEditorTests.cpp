@@ -140,11 +140,8 @@ TEST(HostEditor, WindowsScreenshotAtTheLayoutSizeWithTheEmbeddedFonts)
     ASSERT_TRUE(redirectImport(module, "gdi32.dll", "AddFontMemResourceEx", (void*)&recordFontRegistration,
                                (void**)&systemAddFontMemResourceEx));
 
-    std::unique_ptr<juce::AudioProcessorEditor> editor(plugin->createEditorIfNeeded());
+    auto editor = openEditor(*plugin);
     ASSERT_NE(editor, nullptr);
-    editor->setTopLeftPosition(0, 0);
-    editor->addToDesktop(0);
-    editor->setVisible(true);
     editor->toFront(false);
     ASSERT_TRUE(pumpUntil([] { return storedWidth() == 1062; })) << storedWidth();
     pumpMessages(500);

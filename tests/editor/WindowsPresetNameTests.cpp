@@ -1,9 +1,7 @@
 // The save dialog on Windows: names that Windows' file system refuses or reads as something else
 // (devices, drive and stream separators, wildcards) are refused by Save, and nothing in the data
 // folder is created, changed or deleted. Runs under Wine in a prefix made for the test run.
-#include "MessagePump.h"
-#include "editor/PluginEditor.h"
-#include "processor/PluginProcessor.h"
+#include "WindowTestSupport.h"
 #include "processor/PluginSettings.h"
 
 #include <gtest/gtest.h>
@@ -11,12 +9,6 @@
 #include <iostream>
 #include <map>
 #include <windows.h>
-
-struct EditorTestAccess
-{
-    static InputDialog& inputDialog(TolvarReverbAudioProcessorEditor& e) { return e.inputDialog; }
-    static ModalOverlay& overlay(TolvarReverbAudioProcessorEditor& e) { return e.modalOverlay; }
-};
 
 namespace
 {

@@ -3,6 +3,7 @@
 // zeroes with memset (clearing the engines is by far the most costly thing the audio thread can do).
 // Replaces the global allocation, locking, file-opening and memset functions, so it is built without
 // sanitizers.
+#include "BusLayoutTable.h"
 #include "TestSupport.h"
 
 #include "engine/ReverbEngine.h"
@@ -272,10 +273,8 @@ AudioThreadCounts countAudioThreadCalls(const Case& c)
     auto p = makeProcessor();
     if (c.monoInput)
     {
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add(juce::AudioChannelSet::mono());
-        layout.outputBuses.add(juce::AudioChannelSet::stereo());
-        EXPECT_TRUE(p->setBusesLayout(layout));
+        EXPECT_TRUE(
+            p->setBusesLayout(makeBusesLayout(juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo())));
     }
     p->prepareToPlay(48000.0, 256); // blocks of other sizes arrive all the same
     for (int i = 0; i < numParameters; ++i)

@@ -48,8 +48,7 @@ void expectCleanState(TolvarReverbAudioProcessor& p, const juce::String& context
 // Sets every parameter to 0.01 * (index + 1) and the name to "Kept".
 void setDistinctState(TolvarReverbAudioProcessor& p)
 {
-    for (int i = 0; i < numParameters; ++i)
-        setParameter(p, i, 0.01f * (float)(i + 1));
+    setEveryParameter(p);
     p.changeProgramName(0, "Kept");
 }
 } // namespace

@@ -26,7 +26,7 @@ void applySound(TolvarReverbAudioProcessor& p, const std::vector<std::pair<int, 
 // Two engines driven directly the way the processor is meant to drive them.
 struct ReferencePair
 {
-    explicit ReferencePair(const std::vector<std::pair<int, float>>& sound, bool stereo, int rate = 48000)
+    explicit ReferencePair(const std::vector<std::pair<int, float>>& sound, bool stereo)
     {
         left = std::make_unique<ReverbEngine>(48000, false);
         right = std::make_unique<ReverbEngine>(48000, true);
@@ -38,11 +38,6 @@ struct ReferencePair
         {
             left->setParameter(i, (double)values[i]);
             right->setParameter(i, (double)values[i]);
-        }
-        if (rate != 48000)
-        {
-            left->setSampleRate(rate);
-            right->setSampleRate(rate);
         }
     }
 
@@ -252,16 +247,9 @@ TEST_F(ProcessorTest, StereoOnMonoInputFeedsBothEnginesTheUntouchedInput)
     juce::MidiBuffer midi;
     p->processBlock(buffer, midi);
 
-    // The right engine alone, fed channel 0 as it came in. Engines are megabytes: on the heap, as the
-    // plug-in keeps them (a thread's stack may be smaller).
-    auto engine = std::make_unique<ReverbEngine>(48000, true);
-    auto& right = *engine;
-    float values[numParameters] = {};
-    for (auto [index, value] : richSound)
-        values[index] = value;
-    values[stereoIndex] = 1.0f;
-    for (int i = 0; i < numParameters; ++i)
-        right.setParameter(i, (double)values[i]);
+    // The right engine alone, fed channel 0 as it came in.
+    ReferencePair reference(richSound, true);
+    auto& right = *reference.right;
     std::vector<float> out(512), sink(512), silence(512);
     right.process(silence.data(), input.getReadPointer(0), sink.data(), out.data(), 512);
 

@@ -9,13 +9,6 @@ std::uint32_t lengthField(const juce::MemoryBlock& blob)
     return juce::ByteOrder::littleEndianInt(static_cast<const char*>(blob.getData()) + 4);
 }
 
-// Sets a distinctive value on every parameter: 0.01 * (index + 1).
-void setEveryParameter(TolvarReverbAudioProcessor& p)
-{
-    for (int i = 0; i < numParameters; ++i)
-        setParameter(p, i, 0.01f * (float)(i + 1));
-}
-
 void expectEveryParameterSet(TolvarReverbAudioProcessor& p)
 {
     for (int i = 0; i < numParameters; ++i)

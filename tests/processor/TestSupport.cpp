@@ -1,6 +1,5 @@
 #include "TestSupport.h"
 
-#include "engine/ReverbEngine.h"
 #include "processor/PluginSettings.h"
 #include "processor/StateEnvelope.h"
 
@@ -63,6 +62,12 @@ std::unique_ptr<TolvarReverbAudioProcessor> makeProcessor()
 void setParameter(TolvarReverbAudioProcessor& p, int index, float value)
 {
     p.parameters.getParameter(parameterIDs[index])->setValueNotifyingHost(value);
+}
+
+void setEveryParameter(TolvarReverbAudioProcessor& p)
+{
+    for (int i = 0; i < numParameters; ++i)
+        setParameter(p, i, 0.01f * (float)(i + 1));
 }
 
 void processInBlocks(TolvarReverbAudioProcessor& p, juce::AudioBuffer<float>& buffer, int blockSize)

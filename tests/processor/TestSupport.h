@@ -44,6 +44,9 @@ std::unique_ptr<TolvarReverbAudioProcessor> makeProcessor();
 // Sets a parameter the way the editor or a host does.
 void setParameter(TolvarReverbAudioProcessor& p, int index, float value);
 
+// Sets a distinctive value on every parameter: 0.01 * (index + 1).
+void setEveryParameter(TolvarReverbAudioProcessor& p);
+
 // Runs buffer through the processor in blocks of blockSize samples.
 void processInBlocks(TolvarReverbAudioProcessor& p, juce::AudioBuffer<float>& buffer, int blockSize);
 
