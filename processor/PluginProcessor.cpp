@@ -23,16 +23,6 @@ float sanitisedNormalisedValue(float value)
     return std::min(value, 1.0f);
 }
 
-std::optional<StateContent> readState(const void* data, int sizeInBytes)
-{
-    if (sizeInBytes <= 0)
-        return std::nullopt;
-    const auto text = StateEnvelope::unwrap(data, (size_t)sizeInBytes);
-    if (!text)
-        return std::nullopt;
-    return readStateContent(text->data, text->numBytes);
-}
-
 // Parameter indices in ascending character-code order of their IDs: the order in which the parameter
 // tree appends the parameters that a restored state lacks.
 std::array<int, numParameters> indicesInIdOrder()
@@ -369,21 +359,25 @@ void TolvarReverbAudioProcessor::getStateInformation(juce::MemoryBlock& destData
 
 void TolvarReverbAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
-    const auto content = readState(data, sizeInBytes);
-
     // Unreadable data changes nothing at all: no name, no values, no clearing.
-    if (!content)
+    if (sizeInBytes <= 0)
         return;
+    if (const auto text = StateEnvelope::unwrap(data, (size_t)sizeInBytes))
+        if (const auto content = readStateContent(text->data, text->numBytes))
+            restoreState(*content);
+}
 
+void TolvarReverbAudioProcessor::restoreState(const StateContent& content)
+{
     const auto type = parameters.state.getType();
 
-    if (content->rootTag.equalsIgnoreCase(type.toString()))
+    if (content.rootTag.equalsIgnoreCase(type.toString()))
     {
         // The tree holds only what the plug-in writes: one PARAM per parameter, with its id and value.
         juce::ValueTree tree(type);
         std::array<bool, numParameters> present{};
 
-        for (const auto& [index, value] : content->values)
+        for (const auto& [index, value] : content.values)
         {
             present[(size_t)index] = true;
             tree.appendChild(juce::ValueTree("PARAM", {{"id", parameterIDs[index]}, {"value", value}}), nullptr);
@@ -401,7 +395,7 @@ void TolvarReverbAudioProcessor::setStateInformation(const void* data, int sizeI
     }
 
     // Without a PresetName the name is empty, for a host's state and a preset file alike.
-    changeProgramName(0, content->presetName);
+    changeProgramName(0, content.presetName);
     syncEnginesFromParameters();
     clearPending.store(true, std::memory_order_release);
 }
@@ -414,8 +408,8 @@ void TolvarReverbAudioProcessor::loadPreset(const juce::String& name)
     if (!bytes || bytes->getSize() == 0)
         return;
 
-    const auto blob = StateEnvelope::wrap(bytes->getData(), bytes->getSize());
-    setStateInformation(blob.getData(), (int)blob.getSize());
+    if (const auto content = readStateContent(static_cast<const char*>(bytes->getData()), bytes->getSize()))
+        restoreState(*content);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -9,6 +9,8 @@
 #include "engine/ReverbEngine.h"
 #include "processor/Parameters.h"
 
+struct StateContent;
+
 class TolvarReverbAudioProcessor : public juce::AudioProcessor, public juce::AudioProcessorParameter::Listener
 {
 public:
@@ -54,6 +56,8 @@ public:
     static constexpr int sliceLength = 1024;
 
 private:
+    // Takes over a state or preset that was read whole: values, name, and a clear of the engines.
+    void restoreState(const StateContent& content);
     // Takes over the values and clearing requested since the last block; audio thread only.
     void applyPendingChanges();
     void clearEngines();

@@ -70,7 +70,8 @@ juce::String settingsFileText(int width)
     juce::DynamicObject::Ptr object(new juce::DynamicObject());
     object->setProperty("PluginWidth", juce::var(width));
 
-    return juce::JSON::toString(juce::var(object.get()), false, 15).replace("\r\n", "\n").replace("\n", "\r\n");
+    // JUCE writes its JSON with "\r\n" line ends on every platform.
+    return juce::JSON::toString(juce::var(object.get()), false, 15);
 }
 
 void PluginSettings::save()

@@ -14,8 +14,6 @@ namespace
 {
 // Longest file name most file systems take, in UTF-8 bytes.
 constexpr size_t maximumFileNameBytes = 255;
-// The temporary file a save writes first: ".Quillmere-" and eight hex digits, then ".tmp".
-constexpr size_t temporaryFileNameBytes = 23;
 
 bool isBlank(juce::juce_wchar c)
 {
@@ -138,9 +136,6 @@ bool savePresetFile(const juce::String& name, const void* data, size_t size)
     if (!isSavablePresetName(name))
         return false;
 
-    const auto folder = getPresetsFolder();
-    if (!folder.exists())
-        folder.createDirectory();
-
+    ensureDataFolders();
     return replaceFileContent(getPresetFile(name), data, size);
 }

@@ -197,8 +197,11 @@ bool writeAll(int fd, const void* data, size_t size)
 // A short name, so that any name the folder takes for the final file also fits the temporary one.
 juce::File temporarySibling(const juce::File& file)
 {
+    static constexpr char prefix[] = ".Quillmere-";
+    static constexpr char extension[] = ".tmp";
+    static_assert(sizeof(prefix) - 1 + 8 + sizeof(extension) - 1 == temporaryFileNameBytes);
     const auto suffix = juce::String::toHexString((int)juce::Random::getSystemRandom().nextInt()).paddedLeft('0', 8);
-    return file.getParentDirectory().getChildFile(".Quillmere-" + suffix + ".tmp");
+    return file.getParentDirectory().getChildFile(prefix + suffix + extension);
 }
 } // namespace
 

@@ -23,3 +23,6 @@ bool isReadableRegularFile(const juce::File& file, size_t maximumBytes);
 // flushed to disk and only then renamed over file. On failure the temporary file is removed and
 // false is returned.
 bool replaceFileContent(const juce::File& file, const void* data, size_t size);
+
+// The length in bytes of that temporary file's name: ".Quillmere-", eight hex digits, ".tmp".
+constexpr size_t temporaryFileNameBytes = 23;

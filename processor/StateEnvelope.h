@@ -5,9 +5,8 @@
 #include <cstddef>
 #include <optional>
 
-// The envelope that hosts keep a state in, and that a preset file's text is put into for a restore:
-// the four bytes "VC2!", the text's length in bytes (unsigned 32-bit, little-endian), the UTF-8 XML
-// text and a zero byte. The plug-in, its editor and the tests all write and read it here.
+// The envelope that hosts keep a state in: the four bytes "VC2!", the text's length in bytes
+// (unsigned 32-bit, little-endian), the UTF-8 XML text and a zero byte. The plug-in, its editor and the tests all write and read it here.
 namespace StateEnvelope
 {
 // The envelope around numBytes of text.

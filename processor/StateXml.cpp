@@ -13,6 +13,57 @@
 
 namespace
 {
+// A PARAM value as the framework's number reading takes it (leading white space and a sign, then a
+// decimal number; whatever follows is ignored; no number at all is 0), except that a value that is
+// not a finite number (NaN, infinity, an exponent beyond the double range) is 0. Clamped to 0..1.
+double parseParameterValue(const juce::String& text)
+{
+    auto p = text.getCharPointer().findEndOfWhitespace();
+
+    bool negative = false;
+    if (*p == '-' || *p == '+')
+        negative = p.getAndAdvance() == '-';
+
+    // The longest prefix that is a decimal number: digits, a point and digits, an exponent.
+    std::string number;
+    auto isDigit = [](juce::juce_wchar c) { return c >= '0' && c <= '9'; };
+    int mantissaDigits = 0;
+    for (; isDigit(*p); ++p, ++mantissaDigits)
+        number += (char)*p;
+    if (*p == '.')
+    {
+        number += '.';
+        for (++p; isDigit(*p); ++p, ++mantissaDigits)
+            number += (char)*p;
+    }
+    if (mantissaDigits == 0)
+        return 0.0;
+
+    if (*p == 'e' || *p == 'E')
+    {
+        auto q = p + 1;
+        std::string exponent = "e";
+        if (*q == '-' || *q == '+')
+            exponent += (char)q.getAndAdvance();
+        if (isDigit(*q))
+        {
+            for (; isDigit(*q); ++q)
+                exponent += (char)*q;
+            number += exponent;
+        }
+    }
+
+    // from_chars, unlike the framework's parser and strtod, neither overflows nor depends on the locale.
+    double value = 0.0;
+    const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (result.ec != std::errc() || !std::isfinite(value))
+        return 0.0;
+
+    if (negative)
+        value = -value;
+    return std::clamp(value, 0.0, 1.0);
+}
+
 struct Reader
 {
     XML_Parser parser = nullptr;
@@ -23,7 +74,6 @@ struct Reader
 
     // Inside the first PresetName child of the root.
     bool inName = false;
-    bool inCData = false;
     std::string run;   // the text run being read inside the name
     std::string name;  // what the name has kept so far
     int valueSlot[numParameters];
@@ -144,7 +194,6 @@ struct Reader
     {
         if (inName)
             endRun();
-        inCData = true;
     }
 
     void endCData()
@@ -155,7 +204,6 @@ struct Reader
             name += run;
             run.clear();
         }
-        inCData = false;
     }
 
     void processingInstruction()
@@ -248,52 +296,4 @@ std::optional<StateContent> readStateContent(const char* text, std::size_t numBy
 
     reader.content.presetName = juce::String::fromUTF8(reader.name.data(), (int)reader.name.size());
     return std::move(reader.content);
-}
-
-double parseParameterValue(const juce::String& text)
-{
-    auto p = text.getCharPointer().findEndOfWhitespace();
-
-    bool negative = false;
-    if (*p == '-' || *p == '+')
-        negative = p.getAndAdvance() == '-';
-
-    // The longest prefix that is a decimal number: digits, a point and digits, an exponent.
-    std::string number;
-    auto isDigit = [](juce::juce_wchar c) { return c >= '0' && c <= '9'; };
-    int mantissaDigits = 0;
-    for (; isDigit(*p); ++p, ++mantissaDigits)
-        number += (char)*p;
-    if (*p == '.')
-    {
-        number += '.';
-        for (++p; isDigit(*p); ++p, ++mantissaDigits)
-            number += (char)*p;
-    }
-    if (mantissaDigits == 0)
-        return 0.0;
-
-    if (*p == 'e' || *p == 'E')
-    {
-        auto q = p + 1;
-        std::string exponent = "e";
-        if (*q == '-' || *q == '+')
-            exponent += (char)q.getAndAdvance();
-        if (isDigit(*q))
-        {
-            for (; isDigit(*q); ++q)
-                exponent += (char)*q;
-            number += exponent;
-        }
-    }
-
-    // from_chars, unlike the framework's parser and strtod, neither overflows nor depends on the locale.
-    double value = 0.0;
-    const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
-    if (result.ec != std::errc() || !std::isfinite(value))
-        return 0.0;
-
-    if (negative)
-        value = -value;
-    return std::clamp(value, 0.0, 1.0);
 }

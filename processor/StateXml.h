@@ -35,7 +35,3 @@ constexpr int maximumStateDepth = 64;
 // the root's end tag are ignored.
 std::optional<StateContent> readStateContent(const char* text, std::size_t numBytes);
 
-// A PARAM value as the framework's number reading takes it (leading white space and a sign, then a
-// decimal number; whatever follows is ignored; no number at all is 0), except that a value that is
-// not a finite number (NaN, infinity, an exponent beyond the double range) is 0. Clamped to 0..1.
-double parseParameterValue(const juce::String& text);
