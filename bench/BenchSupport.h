@@ -1,7 +1,10 @@
 #pragma once
 
+#include "engine/ParameterIndex.h"
+
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -12,6 +15,11 @@
 // faster than real time at 48 kHz).
 
 constexpr int benchSampleRate = 48000;
+
+// A typical hall, as normalised values by parameter index: mid decay, modulation, gentle
+// filtering, with the given shimmer, saturation, stereo and modulation.
+std::array<double, numParameters> hallValues(double shimmer, double saturate, double stereo,
+                                             double modulate = 0.5);
 
 // The host block sizes measured: live playing (32 to 128), a common default (512) and
 // the largest the engine runs in chunks (2048 is two of them).

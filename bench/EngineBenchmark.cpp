@@ -10,13 +10,11 @@
 
 namespace
 {
-// A typical hall: mid decay, modulation, gentle filtering.
 void setHall(ReverbEngine& e, double shimmer, double saturate, double stereo, double modulate = 0.5)
 {
-    const double values[numParameters] = {1.0, 0.8, 0.6, 0.5, 0.5,     0.5,    0.1,      0.8, modulate,
-                                          0.5, 0.8, 0.7, 0.5, shimmer, stereo, saturate, 0.0};
+    const auto values = hallValues(shimmer, saturate, stereo, modulate);
     for (int i = 0; i < numParameters; ++i)
-        e.setParameter(i, values[i]);
+        e.setParameter(i, values[(size_t)i]);
 }
 
 void engineMono(benchmark::State& state, double shimmer, double saturate, double modulate)

@@ -11,10 +11,9 @@ namespace
 // The engine benchmark's hall, set as a host sets it; Stereo off.
 void setHall(TolvarReverbAudioProcessor& p, float shimmer, float saturate)
 {
-    const float values[numParameters] = {1.0f, 0.8f, 0.6f, 0.5f, 0.5f,    0.5f, 0.1f,     0.8f, 0.5f,
-                                         0.5f, 0.8f, 0.7f, 0.5f, shimmer, 0.0f, saturate, 0.0f};
+    const auto values = hallValues(shimmer, saturate, 0.0);
     for (int i = 0; i < numParameters; ++i)
-        p.parameters.getParameter(parameterIDs[i])->setValueNotifyingHost(values[i]);
+        p.parameters.getParameter(parameterIDs[i])->setValueNotifyingHost(static_cast<float>(values[(size_t)i]));
 }
 
 void processorStereo(benchmark::State& state, float shimmer, float saturate)

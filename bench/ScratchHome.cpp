@@ -1,26 +1,27 @@
 #include "ScratchHome.h"
 
+#include "StateFixtures.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
+#include <exception>
 
 int runBenchmarksInScratchHome(int argc, char** argv, const std::function<void()>& prepare)
 {
-    auto pattern = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                       .getChildFile("quillmere-bench-")
-                       .getFullPathName() +
-                   "XXXXXX";
-    std::vector<char> path(pattern.toRawUTF8(), pattern.toRawUTF8() + pattern.getNumBytesAsUTF8() + 1);
-    if (mkdtemp(path.data()) == nullptr)
+    juce::File scratch;
+    try
+    {
+        scratch = makeUniqueTemporaryFolder("quillmere-bench-");
+    }
+    catch (const std::exception&)
     {
         std::fprintf(stderr, "cannot create a scratch folder\n");
         return 1;
     }
-    const juce::File scratch(juce::String::fromUTF8(path.data()));
-    setenv("HOME", path.data(), 1);
+    setenv("HOME", scratch.getFullPathName().toRawUTF8(), 1);
     unsetenv("XDG_CONFIG_HOME");
 
     int result = 0;

@@ -11,16 +11,15 @@
 #include "processor/Parameters.h"
 #include "processor/PluginProcessor.h"
 #include "processor/PresetFiles.h"
-#include "processor/StateEnvelope.h"
 
 #include "ScratchHome.h"
+#include "StateFixtures.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <ctime>
 #include <limits>
 #include <memory>
@@ -50,24 +49,6 @@ const std::vector<std::pair<int, float>> sound = {
     {modulateIndex, 0.5f},  {modRateIndex, 0.3f},  {lowsIndex, 0.6f},   {highsIndex, 0.4f},
     {stagesIndex, 0.5f},    {shimmerIndex, 1.0f},  {stereoIndex, 1.0f}, {saturateIndex, 0.4f}};
 
-juce::String stateText(const std::vector<std::pair<int, float>>& values, const juce::String& name)
-{
-    juce::XmlElement root("Quillmere");
-    for (auto [index, value] : values)
-    {
-        auto* param = root.createNewChildElement("PARAM");
-        param->setAttribute("id", parameterIDs[index]);
-        param->setAttribute("value", value);
-    }
-    root.createNewChildElement("PresetName")->addTextElement(name);
-    return root.toString(juce::XmlElement::TextFormat().singleLine());
-}
-
-juce::MemoryBlock stateBlob(const juce::String& text)
-{
-    return StateEnvelope::wrap(text);
-}
-
 struct ThreadUsage
 {
     long switches, faults;
@@ -96,7 +77,7 @@ void worstCaseBlock(benchmark::State& state)
     for (auto [index, value] : sound)
         processor->parameters.getParameter(parameterIDs[index])->setValueNotifyingHost(value);
 
-    const auto blob = stateBlob(stateText(sound, "Restored"));
+    const auto blob = makeBlob(stateText(sound, "Restored"));
     std::atomic<bool> stop{false};
     std::vector<std::thread> threads;
 

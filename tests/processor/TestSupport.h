@@ -7,10 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "StateFixtures.h"
 #include "processor/PluginProcessor.h"
-
-// A new empty folder in the temporary directory, unique even across processes.
-juce::File makeUniqueTemporaryFolder(const char* prefix);
 
 // Points HOME at a fresh empty folder for the lifetime of the object and resets the shared settings, so
 // no test ever sees the real user's files or another test's.
@@ -55,12 +53,5 @@ juce::AudioBuffer<float> makeNoise(int channels, int samples, int seed = 1);
 
 juce::MemoryBlock stateOf(TolvarReverbAudioProcessor& p);
 juce::String xmlTextOf(const juce::MemoryBlock& blob);
-
-// Wraps text in the state envelope: magic, length, text, zero byte.
-juce::MemoryBlock makeBlob(const juce::String& xmlText);
-
-// A state text with the given values (by parameter index) and preset name.
-juce::String stateText(const std::vector<std::pair<int, float>>& values, const juce::String& presetName,
-                       const juce::String& rootTag = "Quillmere");
 
 bool isSilent(const juce::AudioBuffer<float>& buffer);
