@@ -436,9 +436,76 @@ inline int renderGrain(Grain& g, int n, const float* ring, int ringSize, float* 
     return renderGrainGeneral(g, n, ring, ringSize, out);
 }
 
-// A restarted grain's rest of the block, in the shifter's ring.
-template <Stepping stepping> int renderRestarted(Grain& g, int n, const float* ring, float* out)
+#if defined(__SSE2__)
+// Notes whether the grain stands where its next block can run as open groups of exact
+// steps: the conditions renderGrain checks before its group loop, and a window already open.
+template <Stepping stepping> void noteSteady(Grain& g)
 {
+    g.steadyHalf = -1;
+    constexpr float increment = stepping == Stepping::two ? 2.0f : 0.5f;
+    if (!g.active || g.increment != increment)
+        return;
+    const float twice = g.position * 2.0f;
+    if (!(twice >= 0.0f && twice < 2.0f * exactPositionLimit) || static_cast<uint32_t>(g.start) >= 4000000u ||
+        static_cast<uint32_t>(g.length) - 1u >= 3999999u ||
+        g.start + g.length >= static_cast<int32_t>(exactPositionLimit))
+        return;
+    const int32_t p2 = static_cast<int32_t>(twice);
+    if (static_cast<float>(p2) != twice || p2 < 2 * g.start)
+        return;
+    g.steadyHalf = p2;
+    g.steadyStart = g.start;
+    g.steadyLength = g.length;
+    g.steadySlot = (p2 >> 1) % PitchShifter::ringSize;
+}
+
+// A whole block of a grain in its steady run that neither ends in the block nor reaches
+// the ring's end: the same groups renderGrain would render, without its checks. Returns
+// false, having done nothing, for any other grain or block.
+template <Stepping stepping> inline bool renderSteady(Grain& g, int n, const float* ring, float* out)
+{
+    constexpr bool stepTwo = stepping == Stepping::two;
+    constexpr float increment = stepTwo ? 2.0f : 0.5f;
+    constexpr int advance = stepTwo ? 8 : 2;
+    const int32_t p2 = g.steadyHalf;
+    if (p2 < 0 || (n & 3) != 0 || !g.active || g.increment != increment ||
+        g.position != 0.5f * static_cast<float>(p2) || g.start != g.steadyStart || g.length != g.steadyLength)
+        return false;
+    const int32_t left2 = 2 * (g.start + g.length) - p2;
+    const int32_t count = stepTwo ? (left2 + 3) >> 2 : left2;
+    const int groups = n >> 2;
+    if (count <= n || g.steadySlot + advance * (groups - 1) + 7 >= PitchShifter::ringSize)
+        return false;
+    const float p0 = g.position;
+    const float* slots = ring + g.steadySlot;
+    const float startF = static_cast<float>(g.start);
+    const float lengthF = static_cast<float>(g.length);
+    if ((p2 & 1) == 0)
+        renderOpenGroups<stepTwo, true>(p0, startF, lengthF, slots, out, groups);
+    else
+        renderOpenGroups<stepTwo, false>(p0, startF, lengthF, slots, out, groups);
+    g.position = p0 + static_cast<float>(n) * increment;
+    g.steadyHalf = p2 + (stepTwo ? 4 * n : n);
+    g.steadySlot += advance * groups;
+    if (g.steadySlot >= PitchShifter::ringSize)
+        g.steadySlot -= PitchShifter::ringSize;
+    return true;
+}
+#endif
+
+// renderGrain, through the steady run where it applies, keeping the grain's note of it.
+template <Stepping stepping> int renderKeepingSteady(Grain& g, int n, const float* ring, float* out)
+{
+#if defined(__SSE2__)
+    if (stepping != Stepping::any)
+    {
+        if (renderSteady<stepping>(g, n, ring, out))
+            return n;
+        const int rendered = renderGrain<stepping>(g, n, ring, PitchShifter::ringSize, out);
+        noteSteady<stepping>(g);
+        return rendered;
+    }
+#endif
     return renderGrain<stepping>(g, n, ring, PitchShifter::ringSize, out);
 }
 
@@ -448,7 +515,7 @@ template <Stepping stepping> void renderGrains(PitchShifter& ps, int n, float* o
     const float jitter = static_cast<float>(static_cast<double>(ps.sampleRate * 300) / 48000.0);
     for (auto& g : ps.grains)
     {
-        const int rendered = renderGrain<stepping>(g, n, ps.ring, PitchShifter::ringSize, out);
+        const int rendered = renderKeepingSteady<stepping>(g, n, ps.ring, out);
         if (g.active)
             continue;
         const float u1 = static_cast<float>(engineRandom()) / 32767.0f;
@@ -460,7 +527,7 @@ template <Stepping stepping> void renderGrains(PitchShifter& ps, int n, float* o
             g.length = 1;
         g.active = true;
         if (rendered < n)
-            renderRestarted<stepping>(g, n - rendered, ps.ring, out + rendered);
+            renderKeepingSteady<stepping>(g, n - rendered, ps.ring, out + rendered);
     }
 }
 } // namespace
@@ -496,6 +563,7 @@ void PitchShifter::prepare(int rate)
         g.length = length;
         g.increment = ratio;
         g.position = 0.0f;
+        g.steadyHalf = -1;
     }
     writeCount = 0;
     sampleRate = rate;
@@ -543,5 +611,6 @@ void PitchShifter::wrapCounters()
         g.start %= ringSize;
         const int32_t k = static_cast<int32_t>(g.position);
         g.position = static_cast<float>(k % ringSize) + (g.position - static_cast<float>(k));
+        g.steadyHalf = -1;
     }
 }

@@ -454,7 +454,11 @@ TEST(ReferenceEquivalence, ShifterBlocksMatchPerSampleForm)
                 const uint32_t seed = rnd.next();
                 for (int done = 0; done < 45000;)
                 {
-                    const int n = 1 + rnd.below(rnd.below(8) == 0 ? 2048 : 70);
+                    int n = 1 + rnd.below(rnd.below(8) == 0 ? 2048 : 70);
+                    // Half the blocks in whole groups of four, as hosts send them, so grains
+                    // also run many blocks in a row on their checked steady path.
+                    if (rnd.below(2) == 0)
+                        n = 4 * ((n + 3) / 4);
                     const auto in = makeNoise(n, rnd.next());
                     seedEngineRandom(seed + static_cast<uint32_t>(done));
                     ps->process(in.data(), out.data(), n);
