@@ -16,17 +16,24 @@ namespace
 // samples of a run can be computed side by side with the same single-precision steps.
 constexpr float exactPositionLimit = 4194304.0f;
 
+// A grain whose position lies on the half-sample grid below the exact limit, with its start
+// and length in range, so that its samples step exactly; p2 is then its position in half
+// samples.
+inline bool onHalfSampleGrid(const Grain& g, int32_t& p2)
+{
+    const float twice = g.position * 2.0f; // exact: the position in half samples
+    if (!(twice >= 0.0f && twice < 2.0f * exactPositionLimit) || static_cast<uint32_t>(g.start) >= 4000000u ||
+        static_cast<uint32_t>(g.length) - 1u >= 3999999u ||
+        g.start + g.length >= static_cast<int32_t>(exactPositionLimit))
+        return false;
+    p2 = static_cast<int32_t>(twice);
+    return static_cast<float>(p2) == twice;
+}
+
 bool exactStepping(const Grain& g)
 {
-    if (g.increment != 0.5f && g.increment != 2.0f)
-        return false;
-    if (!(g.position >= 0.0f && g.position < exactPositionLimit))
-        return false;
-    const float twice = g.position * 2.0f;
-    if (twice != static_cast<float>(static_cast<int32_t>(twice)))
-        return false;
-    return g.length >= 1 && g.start >= 0 && g.start < 4000000 && g.length < 4000000 &&
-           static_cast<float>(g.start + g.length) < exactPositionLimit;
+    int32_t p2 = 0;
+    return (g.increment == 0.5f || g.increment == 2.0f) && onHalfSampleGrid(g, p2);
 }
 
 // Window, interpolated read and accumulation of one sample at `position`.
@@ -386,51 +393,45 @@ inline int renderGrain(Grain& g, int n, const float* ring, int ringSize, float* 
     const bool exactIncrement = stepping == Stepping::two    ? g.increment == 2.0f
                                 : stepping == Stepping::half ? g.increment == 0.5f
                                                              : stepTwo || g.increment == 0.5f;
-    const float twice = g.position * 2.0f; // exact: the position in half samples
-    if (exactIncrement && twice >= 0.0f && twice < 2.0f * exactPositionLimit &&
-        static_cast<uint32_t>(g.start) < 4000000u && static_cast<uint32_t>(g.length) - 1u < 3999999u &&
-        g.start + g.length < static_cast<int32_t>(exactPositionLimit))
+    int32_t p2 = 0;
+    if (exactIncrement && onHalfSampleGrid(g, p2))
     {
-        const int32_t p2 = static_cast<int32_t>(twice);
-        if (static_cast<float>(p2) == twice)
+        // The grain ends after the first sample whose next position reaches its end.
+        const int32_t left2 = 2 * (g.start + g.length) - p2;
+        int count = left2 <= 0 ? 1 : (stepTwo ? (left2 + 3) >> 2 : left2);
+        if (count > n)
+            count = n;
+        const float increment = stepTwo ? 2.0f : 0.5f;
+        const float p0 = g.position;
+        const float startF = static_cast<float>(g.start);
+        const float lengthF = static_cast<float>(g.length);
+        int i = 0;
+        const int groups = count >> 2;
+        if (groups > 0)
         {
-            // The grain ends after the first sample whose next position reaches its end.
-            const int32_t left2 = 2 * (g.start + g.length) - p2;
-            int count = left2 <= 0 ? 1 : (stepTwo ? (left2 + 3) >> 2 : left2);
-            if (count > n)
-                count = n;
-            const float increment = stepTwo ? 2.0f : 0.5f;
-            const float p0 = g.position;
-            const float startF = static_cast<float>(g.start);
-            const float lengthF = static_cast<float>(g.length);
-            int i = 0;
-            const int groups = count >> 2;
-            if (groups > 0)
+            const int32_t slot0 = (p2 >> 1) % ringSize;
+            const int32_t lastSlot = slot0 + (stepTwo ? 8 : 2) * (groups - 1) + 7;
+            if (p2 >= 2 * g.start && lastSlot < ringSize)
             {
-                const int32_t slot0 = (p2 >> 1) % ringSize;
-                const int32_t lastSlot = slot0 + (stepTwo ? 8 : 2) * (groups - 1) + 7;
-                if (p2 >= 2 * g.start && lastSlot < ringSize)
-                {
-                    const bool whole = (p2 & 1) == 0;
-                    const float* slots = ring + slot0;
-                    if (stepTwo)
-                        whole ? renderOpenGroups<true, true>(p0, startF, lengthF, slots, out, groups)
-                              : renderOpenGroups<true, false>(p0, startF, lengthF, slots, out, groups);
-                    else
-                        whole ? renderOpenGroups<false, true>(p0, startF, lengthF, slots, out, groups)
-                              : renderOpenGroups<false, false>(p0, startF, lengthF, slots, out, groups);
-                    i = groups * 4;
-                }
+                const bool whole = (p2 & 1) == 0;
+                const float* slots = ring + slot0;
+                if (stepTwo)
+                    whole ? renderOpenGroups<true, true>(p0, startF, lengthF, slots, out, groups)
+                          : renderOpenGroups<true, false>(p0, startF, lengthF, slots, out, groups);
                 else
-                    i = renderRun(p0, increment, startF, lengthF, ring, ringSize, out, count);
+                    whole ? renderOpenGroups<false, true>(p0, startF, lengthF, slots, out, groups)
+                          : renderOpenGroups<false, false>(p0, startF, lengthF, slots, out, groups);
+                i = groups * 4;
             }
-            for (; i < count; ++i)
-                renderSample(p0 + static_cast<float>(i) * increment, startF, lengthF, ring, ringSize, out + i);
-            g.position = p0 + static_cast<float>(count) * increment;
-            if (g.position >= static_cast<float>(g.start + g.length))
-                g.active = false;
-            return count;
+            else
+                i = renderRun(p0, increment, startF, lengthF, ring, ringSize, out, count);
         }
+        for (; i < count; ++i)
+            renderSample(p0 + static_cast<float>(i) * increment, startF, lengthF, ring, ringSize, out + i);
+        g.position = p0 + static_cast<float>(count) * increment;
+        if (g.position >= static_cast<float>(g.start + g.length))
+            g.active = false;
+        return count;
     }
 #endif
     return renderGrainGeneral(g, n, ring, ringSize, out);
@@ -443,15 +444,8 @@ template <Stepping stepping> void noteSteady(Grain& g)
 {
     g.steadyHalf = -1;
     constexpr float increment = stepping == Stepping::two ? 2.0f : 0.5f;
-    if (!g.active || g.increment != increment)
-        return;
-    const float twice = g.position * 2.0f;
-    if (!(twice >= 0.0f && twice < 2.0f * exactPositionLimit) || static_cast<uint32_t>(g.start) >= 4000000u ||
-        static_cast<uint32_t>(g.length) - 1u >= 3999999u ||
-        g.start + g.length >= static_cast<int32_t>(exactPositionLimit))
-        return;
-    const int32_t p2 = static_cast<int32_t>(twice);
-    if (static_cast<float>(p2) != twice || p2 < 2 * g.start)
+    int32_t p2 = 0;
+    if (!g.active || g.increment != increment || !onHalfSampleGrid(g, p2) || p2 < 2 * g.start)
         return;
     g.steadyHalf = p2;
     g.steadyStart = g.start;
