@@ -266,3 +266,82 @@ void ModulatedAllpass::runPlan(const float* input)
     writeIndex = interpolate ? runPlanned<true>(*this, input) : runPlanned<false>(*this, input);
     planSamples = 0;
 }
+
+namespace
+{
+// The stretches of a block on the update grid with a moving LFO: one of eight samples per
+// update. When no write meets the ring's end, every tap is at least a stretch behind, and the
+// taps either all stay clear of the ring's start or all lie behind it (read from the ring's
+// end), each stretch is one run from its own tap, with no checks.
+template <bool interp> int32_t runUpdatesOnGrid(ModulatedAllpass& m, const float* input, int updates)
+{
+    const TapPosition<float>* taps = m.updateTaps;
+    int32_t nearest = taps[0].whole, farthest = taps[0].whole;
+    for (int u = 1; u < updates; ++u)
+    {
+        nearest = taps[u].whole < nearest ? taps[u].whole : nearest;
+        farthest = taps[u].whole > farthest ? taps[u].whole : farthest;
+    }
+    const int32_t w = m.writeIndex;
+    const int n = updates * interval;
+    const bool clearOfStart = w - (farthest + 1) >= 0;
+    if (nearest >= interval && w + n < ringSize && (clearOfStart || w + n <= nearest))
+    {
+        float* write = m.ring + w;
+        const float* read = clearOfStart ? write : write + ringSize;
+        float* out = m.output;
+        const float g = m.gain;
+        for (int u = 0; u < updates; ++u)
+        {
+            const float f = taps[u].fraction;
+            allpassRun(read - taps[u].whole, read - taps[u].whole - 1, write, input, out, interval, 1.0f - f, f,
+                       g, interp);
+            write += interval;
+            read += interval;
+            input += interval;
+            out += interval;
+        }
+        return w + n;
+    }
+    m.planUpdates = updates;
+    return runUpdates<interp>(m, w, input, m.output, n);
+}
+
+// processOnGrid for an LFO whose still tap does not hold: its updates, then the block.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+void processUpdatesOnGrid(ModulatedAllpass& m, const float* input, int n)
+{
+    const int updates = n / interval;
+    const int distinct = advanceElementLfo<float, maxUpdates>(m, maxTap, updates, m.updateTaps);
+    setTaps(m, tapsOf(m.updateTaps[distinct - 1]));
+    if (distinct == 1)
+    {
+        const ModulatedAllpass::Taps taps{m.readOffset1, m.readOffset2, m.weight1, m.weight2};
+        m.writeIndex = m.interpolate ? runStretch<true>(m, taps, n, m.writeIndex, input, m.output)
+                                     : runStretch<false>(m, taps, n, m.writeIndex, input, m.output);
+        return;
+    }
+    m.writeIndex = m.interpolate ? runUpdatesOnGrid<true>(m, input, updates)
+                                 : runUpdatesOnGrid<false>(m, input, updates);
+}
+} // namespace
+
+bool ModulatedAllpass::processOnGrid(const float* input, int n)
+{
+    if ((n & (interval - 1)) != 0 || n <= 0 || n > blockSize || lfoCounter < lfoInterval)
+        return false;
+    lfoCounter = lfoInterval;
+    if (stillTap.holds(rate, depth, lfoPhase, delay))
+    {
+        // Every update of an LFO standing still gives its tap: the block is one stretch.
+        const Taps taps = tapsOf(stillTap.tap);
+        setTaps(*this, taps);
+        writeIndex = interpolate ? runStretch<true>(*this, taps, n, writeIndex, input, output)
+                                 : runStretch<false>(*this, taps, n, writeIndex, input, output);
+        return true;
+    }
+    processUpdatesOnGrid(*this, input, n);
+    return true;
+}

@@ -23,6 +23,11 @@ public:
     void planLfo(int n);
     void runPlan(const float* input);
 
+    // process() for a block of whole updates that starts on one (n a multiple of eight and
+    // the LFO due at its first sample): the same steps without a plan kept in between.
+    // Returns false, having done nothing, for any other block.
+    bool processOnGrid(const float* input, int n);
+
     float ring[ringSize];
     float output[blockSize];
     int32_t writeIndex = ringSize - 1;

@@ -174,6 +174,58 @@ inline void delayRead(const float* tap1, const float* tap2, float* out, int coun
 }
 } // namespace
 
+bool ModulatedDelay::processOnGrid(const float* input, int n)
+{
+    if ((n & (interval - 1)) != 0 || n <= 0 || n > blockSize || sampleCounter % interval != 0)
+        return false;
+    const int updates = n / interval;
+    const int distinct = runElementLfo<double, maxUpdates>(*this, maxTap, updates, updateTaps);
+    sampleCounter += n;
+    const int32_t first = writeIndex;
+    int32_t nearest = updateTaps[0].whole, farthest = updateTaps[0].whole;
+    if (distinct == 1)
+    {
+        setTaps(*this, tapsAt(writeIndex, updateTaps[0]));
+        advanceIndices(*this, n);
+    }
+    else
+    {
+        for (int u = 1; u < updates; ++u)
+        {
+            nearest = updateTaps[u].whole < nearest ? updateTaps[u].whole : nearest;
+            farthest = updateTaps[u].whole > farthest ? updateTaps[u].whole : farthest;
+        }
+        advanceIndex(writeIndex, interval * (updates - 1));
+        setTaps(*this, tapsAt(writeIndex, updateTaps[updates - 1]));
+        advanceIndices(*this, interval);
+    }
+    // The usual block: its writes do not meet the ring's end, no tap reads a slot a later
+    // sample writes, and the taps either all stay clear of the ring's start or all lie behind
+    // it (read from the ring's end). The block is then stored first and read after.
+    const bool clearOfStart = first - (farthest + 1) >= 0;
+    if (first + n <= ringSize && (clearOfStart || (first + n <= nearest && farthest < ringSize - n)))
+    {
+        std::memcpy(ring + first, input, sizeof(float) * static_cast<size_t>(n));
+        const float* read = clearOfStart ? ring + first : ring + first + ringSize;
+        const int stretch = distinct == 1 ? n : interval;
+        for (int u = 0; u < distinct; ++u)
+        {
+            const TapPosition<double>& tap = updateTaps[u];
+            delayRead(read - tap.whole, read - tap.whole - 1, output + u * interval, stretch, 1.0 - tap.fraction,
+                      tap.fraction);
+            read += interval;
+        }
+        return true;
+    }
+    planWrite = first;
+    planHead = 0;
+    planUpdates = updates;
+    planDistinct = distinct;
+    planSamples = n;
+    runPlan(input);
+    return true;
+}
+
 void ModulatedDelay::process(const float* input, int n)
 {
     if (n <= 0)

@@ -22,6 +22,11 @@ public:
     void planLfo(int n);
     void runPlan(const float* input);
 
+    // process() for a block of whole updates that starts on one (n a multiple of eight and
+    // the LFO due at its first sample), with less bookkeeping. Returns false, having done
+    // nothing, for any other block.
+    bool processOnGrid(const float* input, int n);
+
     float ring[ringSize];
     float output[blockSize];
     int32_t writeIndex = 0;

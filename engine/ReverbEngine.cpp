@@ -297,18 +297,15 @@ void ReverbEngine::processChunk(const float* inL, const float* inR, float* outL,
 
     Biquad::processCascade(highCutFilter, lowCutFilter, x, n);
 
-    // The LFOs of all elements advance first, independent of the signal, so their sines
-    // overlap; the signal then runs through.
-    for (auto& ap : diffusers)
-        ap.planLfo(n);
-    for (auto& ap : tankAllpasses)
-        ap.planLfo(n);
-    for (auto& line : tankDelays)
-        line.planLfo(n);
-
-    diffusers[0].runPlan(x);
-    for (int k = 1; k < numDiffusers; ++k)
-        diffusers[k].runPlan(diffusers[k - 1].output);
+    // Each element advances its LFO and filters the block in one call. A chunk of whole LFO
+    // updates that starts on one (the hosts' usual block sizes) takes the path with the least
+    // bookkeeping per block; any other goes through the general one.
+    for (int k = 0; k < numDiffusers; ++k)
+    {
+        const float* in = k == 0 ? x : diffusers[k - 1].output;
+        if (!diffusers[k].processOnGrid(in, n))
+            diffusers[k].process(in, n);
+    }
 
     int tap = stages - 1;
     if (tap < 0)
@@ -347,9 +344,12 @@ void ReverbEngine::processChunk(const float* inL, const float* inR, float* outL,
                     x[k] = x[k] < -2.0f ? -2.0f : (x[k] > 2.0f ? 2.0f : x[k]);
             Biquad::processCascade(lowShelfFilter, highShelfFilter, x, n);
         }
-        tankAllpasses[2 * i].runPlan(x);
-        tankAllpasses[2 * i + 1].runPlan(tankAllpasses[2 * i].output);
-        tankDelays[i].runPlan(tankAllpasses[2 * i + 1].output);
+        if (!tankAllpasses[2 * i].processOnGrid(x, n))
+            tankAllpasses[2 * i].process(x, n);
+        if (!tankAllpasses[2 * i + 1].processOnGrid(tankAllpasses[2 * i].output, n))
+            tankAllpasses[2 * i + 1].process(tankAllpasses[2 * i].output, n);
+        if (!tankDelays[i].processOnGrid(tankAllpasses[2 * i + 1].output, n))
+            tankDelays[i].process(tankAllpasses[2 * i + 1].output, n);
     }
 
     const float wet = wetGain;

@@ -158,17 +158,15 @@ int runTapLfo(TapLfo<Real>& lfo, Real rate, int32_t delay, int32_t maxTap, int u
 }
 
 // runTapLfo on an element's own LFO members (lfoPhase, depth, cachedPhase, cachedSine, rate,
-// delay), skipped while its LFO stands still and nothing the tap depends on has changed: one
-// tap, the one the last run gave.
+// delay), noting the tap when the LFO stands still; for an element whose still tap does not
+// hold (runElementLfo checks that first).
 template <typename Real, int maxUpdates, typename Element>
-int runElementLfo(Element& e, int32_t maxTap, int updates, TapPosition<Real>* taps)
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline int advanceElementLfo(Element& e, int32_t maxTap, int updates, TapPosition<Real>* taps)
 {
     StillTap<Real>& still = e.stillTap;
-    if (still.holds(e.rate, e.depth, e.lfoPhase, e.delay))
-    {
-        taps[0] = still.tap;
-        return 1;
-    }
     TapLfo<Real> lfo{e.lfoPhase, e.depth, e.cachedPhase, e.cachedSine};
     const int distinct = runTapLfo<Real, maxUpdates>(lfo, e.rate, e.delay, maxTap, updates, taps);
     e.lfoPhase = lfo.phase;
@@ -181,4 +179,17 @@ int runElementLfo(Element& e, int32_t maxTap, int updates, TapPosition<Real>* ta
     else
         still.valid = false;
     return distinct;
+}
+
+// runTapLfo on an element's own LFO members, skipped while its LFO stands still and nothing
+// the tap depends on has changed: one tap, the one the last run gave.
+template <typename Real, int maxUpdates, typename Element>
+int runElementLfo(Element& e, int32_t maxTap, int updates, TapPosition<Real>* taps)
+{
+    if (e.stillTap.holds(e.rate, e.depth, e.lfoPhase, e.delay))
+    {
+        taps[0] = e.stillTap.tap;
+        return 1;
+    }
+    return advanceElementLfo<Real, maxUpdates>(e, maxTap, updates, taps);
 }

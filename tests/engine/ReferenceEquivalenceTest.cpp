@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "TestSignals.h"
@@ -240,12 +241,17 @@ template <typename T> bool sameValue(const T& a, const T& b)
 }
 
 // Runs one block of noise through an element and through its per-sample form: the outputs
-// must match bit for bit, and so must the state both keep.
+// must match bit for bit, and so must the state both keep. Given onGridTaken, the element
+// gets the block as the engine sends it (processOnGrid, and process() where that declines),
+// and the blocks processOnGrid took are counted there.
 template <typename Fast, typename Reference>
-::testing::AssertionResult sameBlock(Fast& fast, Reference& ref, int n, uint32_t seed)
+::testing::AssertionResult sameBlock(Fast& fast, Reference& ref, int n, uint32_t seed, int* onGridTaken = nullptr)
 {
     const auto in = makeNoise(n, seed);
-    fast.process(in.data(), n);
+    if (onGridTaken != nullptr && fast.processOnGrid(in.data(), n))
+        ++*onGridTaken;
+    else
+        fast.process(in.data(), n);
     ref.process(in.data(), n);
     if (!sameBits(std::vector<float>(fast.output, fast.output + n),
                   std::vector<float>(ref.output, ref.output + n)))
@@ -353,7 +359,44 @@ TEST(ReferenceEquivalence, LfoSwitchesMatchPerSampleForm)
     }
 }
 
-// The engine plans every element's LFO before any signal runs through them.
+// Blocks of whole LFO updates, as hosts' usual block sizes give, over several trips round the
+// ring: taps clear of the ring's start, all behind it, and straddling it.
+template <typename Fast, typename Reference> void checkOnGrid(int delay, bool moving, uint32_t seed)
+{
+    Random rnd{seed};
+    auto fast = std::make_unique<Fast>();
+    auto ref = std::make_unique<Reference>();
+    using Real = decltype(ref->depth);
+    const int ringSize = Fast::ringSize;
+    fast->delay = ref->delay = delay;
+    fast->depth = ref->depth = static_cast<Real>(std::min(delay, ringSize - delay - 2)) * static_cast<Real>(0.7);
+    fast->rate = ref->rate = moving ? static_cast<Real>(0.0013) : static_cast<Real>(0);
+    if constexpr (std::is_same_v<Fast, ModulatedAllpass>)
+        fast->gain = ref->gain = 0.7f;
+    int taken = 0;
+    const int blocks = 400;
+    for (int block = 0; block < blocks; ++block)
+    {
+        const int n = 8 * (1 + rnd.below(block % 4 == 0 ? 128 : 8));
+        ASSERT_TRUE(sameBlock(*fast, *ref, n, rnd.next(), &taken))
+            << "delay " << delay << (moving ? " moving" : " still") << " block " << block;
+    }
+    // Only a new all-pass's first block is off the grid: its first update is due at sample 8.
+    EXPECT_GE(taken, blocks - 1);
+}
+
+TEST(ReferenceEquivalence, BlocksOnUpdateGridMatchPerSampleForm)
+{
+    for (bool moving : {false, true})
+    {
+        for (int delay : {1, 8, 9, 300, 4423, 19000, 19138})
+            checkOnGrid<ModulatedAllpass, ReferenceAllpass>(delay, moving, static_cast<uint32_t>(delay));
+        for (int delay : {1, 8, 9, 566, 22643, 23797})
+            checkOnGrid<ModulatedDelay, ReferenceDelay>(delay, moving, static_cast<uint32_t>(delay));
+    }
+}
+
+// Every element's LFO planned before any signal runs through them.
 TEST(ReferenceEquivalence, ElementsPlannedAheadMatchPerSampleForm)
 {
     Random rnd{99u};
