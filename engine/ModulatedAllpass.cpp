@@ -185,37 +185,44 @@ inline int32_t runStretch(ModulatedAllpass& m, const ModulatedAllpass::Taps& st,
     return runStretchInPieces(m, st, count, w, input, out);
 }
 
+// The stretches of a moving LFO, one per update of eight samples and the last one `last`
+// long, each one run from its own tap with no checks: for a block whose writes do not meet the
+// ring's end, whose taps are all at least a stretch behind, and whose taps either all stay
+// clear of the ring's start (read is write) or all lie behind it (read is write plus the
+// ring's size, so they read from its end).
+template <bool interp>
+inline void runClearStretches(const TapPosition<float>* taps, int updates, int last, float* write,
+                              const float* read, const float* input, float* out, float g)
+{
+    for (int u = 0; u < updates; ++u)
+    {
+        const int run = u + 1 < updates ? interval : last;
+        const float f = taps[u].fraction;
+        allpassRun(read - taps[u].whole, read - taps[u].whole - 1, write, input, out, run, 1.0f - f, f, g, interp);
+        write += run;
+        read += run;
+        input += run;
+        out += run;
+    }
+}
+
 // The stretches of a moving LFO, one per update and the last one cut at the end of the
-// block. When no tap wraps behind the ring's start, no write meets its end and every tap is
-// at least a stretch behind, each stretch is one run from its own tap, with no checks.
+// block: without checks where runClearStretches applies, else one by one.
 template <bool interp>
 int32_t runUpdates(ModulatedAllpass& m, int32_t w, const float* input, float* out, int count)
 {
     const TapPosition<float>* taps = m.updateTaps;
     const int updates = m.planUpdates;
-    int32_t nearest = taps[0].whole, farthest = taps[0].whole;
-    for (int u = 1; u < updates; ++u)
-    {
-        nearest = taps[u].whole < nearest ? taps[u].whole : nearest;
-        farthest = taps[u].whole > farthest ? taps[u].whole : farthest;
-    }
+    int32_t nearest, farthest;
+    tapRange(taps, updates, nearest, farthest);
     const int last = count - interval * (updates - 1);
-    if (nearest >= interval && w - (farthest + 1) >= 0 && w + count < ringSize)
+    const bool clearOfStart = w - (farthest + 1) >= 0;
+    if (nearest >= interval && w + count < ringSize && (clearOfStart || w + count <= nearest))
     {
-        float* ring = m.ring;
-        const float g = m.gain;
-        for (int u = 0; u < updates; ++u)
-        {
-            const int run = u + 1 < updates ? interval : last;
-            float* const write = ring + w;
-            const float f = taps[u].fraction;
-            allpassRun(write - taps[u].whole, write - taps[u].whole - 1, write, input, out, run, 1.0f - f, f,
-                       g, interp);
-            w += run;
-            input += run;
-            out += run;
-        }
-        return w;
+        float* write = m.ring + w;
+        runClearStretches<interp>(taps, updates, last, write, clearOfStart ? write : write + ringSize, input, out,
+                                  m.gain);
+        return w + count;
     }
     for (int u = 0; u < updates; ++u)
     {
@@ -269,38 +276,21 @@ void ModulatedAllpass::runPlan(const float* input)
 
 namespace
 {
-// The stretches of a block on the update grid with a moving LFO: one of eight samples per
-// update. When no write meets the ring's end, every tap is at least a stretch behind, and the
-// taps either all stay clear of the ring's start or all lie behind it (read from the ring's
-// end), each stretch is one run from its own tap, with no checks.
+// The stretches of a block on the update grid with a moving LFO, all of eight samples: as
+// runUpdates, with the stretch length fixed.
 template <bool interp> int32_t runUpdatesOnGrid(ModulatedAllpass& m, const float* input, int updates)
 {
     const TapPosition<float>* taps = m.updateTaps;
-    int32_t nearest = taps[0].whole, farthest = taps[0].whole;
-    for (int u = 1; u < updates; ++u)
-    {
-        nearest = taps[u].whole < nearest ? taps[u].whole : nearest;
-        farthest = taps[u].whole > farthest ? taps[u].whole : farthest;
-    }
+    int32_t nearest, farthest;
+    tapRange(taps, updates, nearest, farthest);
     const int32_t w = m.writeIndex;
     const int n = updates * interval;
     const bool clearOfStart = w - (farthest + 1) >= 0;
     if (nearest >= interval && w + n < ringSize && (clearOfStart || w + n <= nearest))
     {
         float* write = m.ring + w;
-        const float* read = clearOfStart ? write : write + ringSize;
-        float* out = m.output;
-        const float g = m.gain;
-        for (int u = 0; u < updates; ++u)
-        {
-            const float f = taps[u].fraction;
-            allpassRun(read - taps[u].whole, read - taps[u].whole - 1, write, input, out, interval, 1.0f - f, f,
-                       g, interp);
-            write += interval;
-            read += interval;
-            input += interval;
-            out += interval;
-        }
+        runClearStretches<interp>(taps, updates, interval, write, clearOfStart ? write : write + ringSize, input,
+                                  m.output, m.gain);
         return w + n;
     }
     m.planUpdates = updates;

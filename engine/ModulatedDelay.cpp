@@ -182,7 +182,8 @@ bool ModulatedDelay::processOnGrid(const float* input, int n)
     const int distinct = runElementLfo<double, maxUpdates>(*this, maxTap, updates, updateTaps);
     sampleCounter += n;
     const int32_t first = writeIndex;
-    int32_t nearest = updateTaps[0].whole, farthest = updateTaps[0].whole;
+    int32_t nearest, farthest;
+    tapRange(updateTaps, distinct, nearest, farthest);
     if (distinct == 1)
     {
         setTaps(*this, tapsAt(writeIndex, updateTaps[0]));
@@ -190,11 +191,6 @@ bool ModulatedDelay::processOnGrid(const float* input, int n)
     }
     else
     {
-        for (int u = 1; u < updates; ++u)
-        {
-            nearest = updateTaps[u].whole < nearest ? updateTaps[u].whole : nearest;
-            farthest = updateTaps[u].whole > farthest ? updateTaps[u].whole : farthest;
-        }
         advanceIndex(writeIndex, interval * (updates - 1));
         setTaps(*this, tapsAt(writeIndex, updateTaps[updates - 1]));
         advanceIndices(*this, interval);

@@ -43,6 +43,19 @@ template <typename Real> struct StillTap
     }
 };
 
+// The nearest and farthest whole-sample taps among count tap positions (at least one).
+template <typename Real>
+inline void tapRange(const TapPosition<Real>* taps, int count, int32_t& nearest, int32_t& farthest)
+{
+    nearest = taps[0].whole;
+    farthest = taps[0].whole;
+    for (int u = 1; u < count; ++u)
+    {
+        nearest = taps[u].whole < nearest ? taps[u].whole : nearest;
+        farthest = taps[u].whole > farthest ? taps[u].whole : farthest;
+    }
+}
+
 // The samples a plan for a block of n covers: at most blockSize, none for an empty block.
 inline int plannedSamples(int n, int blockSize)
 {
