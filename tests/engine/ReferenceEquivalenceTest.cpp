@@ -360,7 +360,8 @@ TEST(ReferenceEquivalence, LfoSwitchesMatchPerSampleForm)
 }
 
 // Blocks of whole LFO updates, as hosts' usual block sizes give, over several trips round the
-// ring: taps clear of the ring's start, all behind it, and straddling it.
+// ring: taps clear of the ring's start, all behind it, and straddling it; the all-pass both
+// with and without interpolation.
 template <typename Fast, typename Reference> void checkOnGrid(int delay, bool moving, uint32_t seed)
 {
     Random rnd{seed};
@@ -372,7 +373,10 @@ template <typename Fast, typename Reference> void checkOnGrid(int delay, bool mo
     fast->depth = ref->depth = static_cast<Real>(std::min(delay, ringSize - delay - 2)) * static_cast<Real>(0.7);
     fast->rate = ref->rate = moving ? static_cast<Real>(0.0013) : static_cast<Real>(0);
     if constexpr (std::is_same_v<Fast, ModulatedAllpass>)
+    {
         fast->gain = ref->gain = 0.7f;
+        fast->interpolate = ref->interpolate = delay % 2 == 0;
+    }
     int taken = 0;
     const int blocks = 400;
     for (int block = 0; block < blocks; ++block)
