@@ -297,6 +297,13 @@ template <bool interp> int32_t runUpdatesOnGrid(ModulatedAllpass& m, const float
     return runUpdates<interp>(m, w, input, m.output, n);
 }
 
+// The whole block of n samples as one stretch from taps, interpolating as the element does.
+inline int32_t runBlockStretch(ModulatedAllpass& m, const ModulatedAllpass::Taps& taps, const float* input, int n)
+{
+    return m.interpolate ? runStretch<true>(m, taps, n, m.writeIndex, input, m.output)
+                         : runStretch<false>(m, taps, n, m.writeIndex, input, m.output);
+}
+
 // processOnGrid for an LFO whose still tap does not hold: its updates, then the block.
 #if defined(__GNUC__)
 __attribute__((noinline))
@@ -308,9 +315,7 @@ void processUpdatesOnGrid(ModulatedAllpass& m, const float* input, int n)
     setTaps(m, tapsOf(m.updateTaps[distinct - 1]));
     if (distinct == 1)
     {
-        const ModulatedAllpass::Taps taps{m.readOffset1, m.readOffset2, m.weight1, m.weight2};
-        m.writeIndex = m.interpolate ? runStretch<true>(m, taps, n, m.writeIndex, input, m.output)
-                                     : runStretch<false>(m, taps, n, m.writeIndex, input, m.output);
+        m.writeIndex = runBlockStretch(m, tapsOf(m.updateTaps[0]), input, n);
         return;
     }
     m.writeIndex = m.interpolate ? runUpdatesOnGrid<true>(m, input, updates)
@@ -328,8 +333,7 @@ bool ModulatedAllpass::processOnGrid(const float* input, int n)
         // Every update of an LFO standing still gives its tap: the block is one stretch.
         const Taps taps = tapsOf(stillTap.tap);
         setTaps(*this, taps);
-        writeIndex = interpolate ? runStretch<true>(*this, taps, n, writeIndex, input, output)
-                                 : runStretch<false>(*this, taps, n, writeIndex, input, output);
+        writeIndex = runBlockStretch(*this, taps, input, n);
         return true;
     }
     processUpdatesOnGrid(*this, input, n);
