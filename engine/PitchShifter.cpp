@@ -438,78 +438,105 @@ inline int renderGrain(Grain& g, int n, const float* ring, int ringSize, float* 
 }
 
 #if defined(__SSE2__)
-// Notes whether the grain stands where its next block can run as open groups of exact
+// Notes whether the grain stands where its next blocks can run as open groups of exact
 // steps: the conditions renderGrain checks before its group loop, and a window already open.
+// Its room is what is left before it ends (the block that ends it takes the checked path)
+// or before its groups would read past the ring's end, whichever comes first.
 template <Stepping stepping> void noteSteady(Grain& g)
-{
-    g.steadyHalf = -1;
-    constexpr float increment = stepping == Stepping::two ? 2.0f : 0.5f;
-    int32_t p2 = 0;
-    if (!g.active || g.increment != increment || !onHalfSampleGrid(g, p2) || p2 < 2 * g.start)
-        return;
-    g.steadyHalf = p2;
-    g.steadyStart = g.start;
-    g.steadyLength = g.length;
-    g.steadySlot = (p2 >> 1) % PitchShifter::ringSize;
-}
-
-// A whole block of a grain in its steady run that neither ends in the block nor reaches
-// the ring's end: the same groups renderGrain would render, without its checks. Returns
-// false, having done nothing, for any other grain or block.
-template <Stepping stepping> inline bool renderSteady(Grain& g, int n, const float* ring, float* out)
 {
     constexpr bool stepTwo = stepping == Stepping::two;
     constexpr float increment = stepTwo ? 2.0f : 0.5f;
-    constexpr int advance = stepTwo ? 8 : 2;
-    const int32_t p2 = g.steadyHalf;
-    if (p2 < 0 || (n & 3) != 0 || !g.active || g.increment != increment ||
-        g.position != 0.5f * static_cast<float>(p2) || g.start != g.steadyStart || g.length != g.steadyLength)
-        return false;
+    constexpr int advance = stepTwo ? 8 : 2; // ring slots per group of four samples
+    g.steadyRoom = 0;
+    int32_t p2 = 0;
+    if (!g.active || g.increment != increment || !onHalfSampleGrid(g, p2) || p2 < 2 * g.start)
+        return;
+    const int32_t slot = (p2 >> 1) % PitchShifter::ringSize;
     const int32_t left2 = 2 * (g.start + g.length) - p2;
-    const int32_t count = stepTwo ? (left2 + 3) >> 2 : left2;
-    const int groups = n >> 2;
-    if (count <= n || g.steadySlot + advance * (groups - 1) + 7 >= PitchShifter::ringSize)
+    const int32_t untilEnd = (stepTwo ? (left2 + 3) >> 2 : left2) - 1;
+    const int32_t groupsBeforeRingEnd =
+        slot + 8 <= PitchShifter::ringSize ? (PitchShifter::ringSize - 8 - slot) / advance + 1 : 0;
+    g.steadyRoom = untilEnd < 4 * groupsBeforeRingEnd ? untilEnd : 4 * groupsBeforeRingEnd;
+    g.steadyPosition = g.position;
+    g.steadyStart = g.start;
+    g.steadyLength = g.length;
+    g.steadySlot = slot;
+    g.steadyWhole = (p2 & 1) == 0;
+}
+
+// A block of whole groups of four and what it moves a grain in its steady run by, worked
+// out once for all the shifter's grains.
+template <Stepping stepping> struct SteadyBlock
+{
+    explicit SteadyBlock(int samples)
+        : n(samples), groups(samples >> 2), positionAdvance(static_cast<float>(samples) * increment),
+          slotAdvance((stepping == Stepping::two ? 8 : 2) * groups)
+    {
+    }
+
+    static constexpr float increment = stepping == Stepping::two ? 2.0f : 0.5f;
+    int n;
+    int groups;
+    float positionAdvance; // exact: a whole number of half samples
+    int32_t slotAdvance;
+};
+
+// A block of a grain in its steady run that neither ends in the block nor reaches the ring's
+// end: the same groups renderGrain would render, without its checks. Returns false, having
+// done nothing, for any other grain or block.
+template <Stepping stepping>
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline bool renderSteady(Grain& g, const SteadyBlock<stepping>& block, const float* ring, float* out)
+{
+    constexpr bool stepTwo = stepping == Stepping::two;
+    if (block.n > g.steadyRoom || !g.active || g.increment != block.increment || g.position != g.steadyPosition ||
+        g.start != g.steadyStart || g.length != g.steadyLength)
         return false;
     const float p0 = g.position;
     const float* slots = ring + g.steadySlot;
     const float startF = static_cast<float>(g.start);
     const float lengthF = static_cast<float>(g.length);
-    if ((p2 & 1) == 0)
-        renderOpenGroups<stepTwo, true>(p0, startF, lengthF, slots, out, groups);
+    if (g.steadyWhole)
+        renderOpenGroups<stepTwo, true>(p0, startF, lengthF, slots, out, block.groups);
     else
-        renderOpenGroups<stepTwo, false>(p0, startF, lengthF, slots, out, groups);
-    g.position = p0 + static_cast<float>(n) * increment;
-    g.steadyHalf = p2 + (stepTwo ? 4 * n : n);
-    g.steadySlot += advance * groups;
-    if (g.steadySlot >= PitchShifter::ringSize)
-        g.steadySlot -= PitchShifter::ringSize;
+        renderOpenGroups<stepTwo, false>(p0, startF, lengthF, slots, out, block.groups);
+    g.position = p0 + block.positionAdvance;
+    g.steadyPosition = g.position;
+    g.steadySlot += block.slotAdvance;
+    g.steadyRoom -= block.n;
     return true;
 }
 #endif
 
-// renderGrain, through the steady run where it applies, keeping the grain's note of it.
-template <Stepping stepping> int renderKeepingSteady(Grain& g, int n, const float* ring, float* out)
+// renderGrain, keeping the grain's note of its steady run.
+template <Stepping stepping> int renderAndNote(Grain& g, int n, const float* ring, float* out)
 {
+    const int rendered = renderGrain<stepping>(g, n, ring, PitchShifter::ringSize, out);
 #if defined(__SSE2__)
     if (stepping != Stepping::any)
-    {
-        if (renderSteady<stepping>(g, n, ring, out))
-            return n;
-        const int rendered = renderGrain<stepping>(g, n, ring, PitchShifter::ringSize, out);
         noteSteady<stepping>(g);
-        return rendered;
-    }
 #endif
-    return renderGrain<stepping>(g, n, ring, PitchShifter::ringSize, out);
+    return rendered;
 }
 
-// Every grain in index order into out, restarting each that ends with two draws.
+// Every grain in index order into out, restarting each that ends with two draws. A grain
+// in its steady run takes the block without checks and does not end in it.
 template <Stepping stepping> void renderGrains(PitchShifter& ps, int n, float* out)
 {
     const float jitter = static_cast<float>(static_cast<double>(ps.sampleRate * 300) / 48000.0);
+#if defined(__SSE2__)
+    const bool wholeGroups = stepping != Stepping::any && (n & 3) == 0;
+    const SteadyBlock<stepping> block(n);
+#endif
     for (auto& g : ps.grains)
     {
-        const int rendered = renderKeepingSteady<stepping>(g, n, ps.ring, out);
+#if defined(__SSE2__)
+        if (wholeGroups && renderSteady<stepping>(g, block, ps.ring, out))
+            continue;
+#endif
+        const int rendered = renderAndNote<stepping>(g, n, ps.ring, out);
         if (g.active)
             continue;
         const float u1 = static_cast<float>(engineRandom()) / 32767.0f;
@@ -521,7 +548,7 @@ template <Stepping stepping> void renderGrains(PitchShifter& ps, int n, float* o
             g.length = 1;
         g.active = true;
         if (rendered < n)
-            renderKeepingSteady<stepping>(g, n - rendered, ps.ring, out + rendered);
+            renderAndNote<stepping>(g, n - rendered, ps.ring, out + rendered);
     }
 }
 } // namespace
@@ -557,7 +584,7 @@ void PitchShifter::prepare(int rate)
         g.length = length;
         g.increment = ratio;
         g.position = 0.0f;
-        g.steadyHalf = -1;
+        g.steadyRoom = 0;
     }
     writeCount = 0;
     sampleRate = rate;
@@ -605,6 +632,6 @@ void PitchShifter::wrapCounters()
         g.start %= ringSize;
         const int32_t k = static_cast<int32_t>(g.position);
         g.position = static_cast<float>(k % ringSize) + (g.position - static_cast<float>(k));
-        g.steadyHalf = -1;
+        g.steadyRoom = 0;
     }
 }

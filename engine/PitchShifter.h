@@ -11,14 +11,16 @@ struct Grain
     float increment = 1.0f;
     float position = 0.0f;
     bool active = false;
-    // Where a grain in its steady run stands, so its next block needs no checks: its
-    // position in half samples (-1 while not in that run), the start and length it was noted
-    // with, and the ring slot below its position. Kept by the shifter and trusted only while
-    // the grain's own fields still agree with it.
-    int32_t steadyHalf = -1;
+    // A grain in its steady run, noted so its next blocks need few checks: the position,
+    // start and length it was noted with, the ring slot below its position, how many more
+    // samples it can render that way (0 while not in that run) and whether its position is
+    // whole. Kept by the shifter and trusted only while the grain's own fields still agree.
+    float steadyPosition = 0.0f;
     int32_t steadyStart = 0;
     int32_t steadyLength = 0;
     int32_t steadySlot = 0;
+    int32_t steadyRoom = 0;
+    bool steadyWhole = false;
 
     int render(int n, const float* ring, int ringSize, float* out);
 };
