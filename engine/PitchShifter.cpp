@@ -6,7 +6,7 @@
 #include <cstring>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace
@@ -212,13 +212,13 @@ inline void groupSamples(const float* slots, __m128& below, __m128& above)
 }
 
 // Groups of four samples of an open run that reads the ring from `slots` on without
-// reaching its end: the usual case, with no per-group bookkeeping.
+// reaching its end: the usual case, with no per-group bookkeeping. Four lanes at a time.
 template <bool stepTwo, bool wholeStart>
 #if defined(__GNUC__)
 // Kept apart so the group loop has the registers to itself.
 __attribute__((noinline))
 #endif
-void renderOpenGroups(float p0, float start, float length, const float* slots, float* out, int groups)
+void renderOpenGroupsNarrow(float p0, float start, float length, const float* slots, float* out, int groups)
 {
     constexpr float increment = stepTwo ? 2.0f : 0.5f;
     constexpr int advance = stepTwo ? 8 : 2;
@@ -238,6 +238,90 @@ void renderOpenGroups(float p0, float start, float length, const float* slots, f
         accumulateGroup(out, below, above, w, f, oneMinusF);
         out += 4;
     }
+}
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define QUILLMERE_WIDE_GROUPS 1
+// renderOpenGroupsNarrow eight lanes at a time, for processors with AVX: the same steps on
+// every lane, so the same values bit for bit, and the last odd group four lanes wide.
+template <bool stepTwo, bool wholeStart>
+__attribute__((target("avx"), noinline)) void renderOpenGroupsWide(float p0, float start, float length,
+                                                                   const float* slots, float* out, int groups)
+{
+    constexpr float increment = stepTwo ? 2.0f : 0.5f;
+    constexpr int advance = stepTwo ? 8 : 2;
+    const __m256 vStart = _mm256_set1_ps(start);
+    const __m256 vLength = _mm256_set1_ps(length);
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 two = _mm256_set1_ps(2.0f);
+    const __m128 f4 = laneFractions<stepTwo, wholeStart>();
+    const __m256 f = _mm256_insertf128_ps(_mm256_castps128_ps256(f4), f4, 1);
+    const __m256 oneMinusF = _mm256_sub_ps(one, f);
+    __m256 pos = _mm256_add_ps(_mm256_set1_ps(p0),
+                               _mm256_mul_ps(_mm256_set_ps(7.0f, 6.0f, 5.0f, 4.0f, 3.0f, 2.0f, 1.0f, 0.0f),
+                                             _mm256_set1_ps(increment)));
+    const __m256 posStep = _mm256_set1_ps(8.0f * increment);
+    int g = 0;
+    for (; g + 2 <= groups; g += 2)
+    {
+        const __m256 t = _mm256_div_ps(_mm256_sub_ps(pos, vStart), vLength);
+        const __m256 a0 = _mm256_add_ps(t, t);
+        const __m256 a = _mm256_min_ps(a0, _mm256_sub_ps(two, a0));
+        const __m256 oneMinusA = _mm256_sub_ps(one, a);
+        const __m256 w =
+            _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(one, _mm256_mul_ps(oneMinusA, oneMinusA)), a),
+                          _mm256_mul_ps(_mm256_mul_ps(a, a), oneMinusA));
+        pos = _mm256_add_ps(pos, posStep);
+        __m256 below, above;
+        if (stepTwo)
+        {
+            // Slots 0-3 with 8-11 and 4-7 with 12-15, so one in-lane shuffle takes every other.
+            const __m256 lo =
+                _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(slots)), _mm_loadu_ps(slots + 8), 1);
+            const __m256 hi = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(slots + 4)),
+                                                   _mm_loadu_ps(slots + 12), 1);
+            below = _mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0));
+            above = wholeStart ? below : _mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1));
+        }
+        else
+        {
+            // Slots 0-3 and 2-5: each half reads its group's window as the narrow form does.
+            const __m256 v =
+                _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(slots)), _mm_loadu_ps(slots + 2), 1);
+            below = wholeStart ? _mm256_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 0, 0))
+                               : _mm256_shuffle_ps(v, v, _MM_SHUFFLE(2, 1, 1, 0));
+            above = wholeStart ? _mm256_shuffle_ps(v, v, _MM_SHUFFLE(2, 1, 1, 0))
+                               : _mm256_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 1, 1));
+        }
+        slots += 2 * advance;
+        const __m256 sample = _mm256_add_ps(_mm256_mul_ps(f, above), _mm256_mul_ps(oneMinusF, below));
+        _mm256_storeu_ps(out, _mm256_add_ps(_mm256_mul_ps(sample, w), _mm256_loadu_ps(out)));
+        out += 8;
+    }
+    if (g < groups)
+    {
+        const __m128 w = openWindow(_mm256_castps256_ps128(pos), _mm_set1_ps(start), _mm_set1_ps(length));
+        __m128 below, above;
+        groupSamples<stepTwo, wholeStart>(slots, below, above);
+        accumulateGroup(out, below, above, w, f4, _mm_sub_ps(_mm_set1_ps(1.0f), f4));
+    }
+}
+
+#endif
+
+// renderOpenGroupsNarrow, or its wide form when asked for (where the processor has AVX).
+template <bool stepTwo, bool wholeStart>
+inline void renderOpenGroups(float p0, float start, float length, const float* slots, float* out, int groups,
+                             bool wide)
+{
+#if defined(QUILLMERE_WIDE_GROUPS)
+    if (wide)
+    {
+        renderOpenGroupsWide<stepTwo, wholeStart>(p0, start, length, slots, out, groups);
+        return;
+    }
+#endif
+    renderOpenGroupsNarrow<stepTwo, wholeStart>(p0, start, length, slots, out, groups);
 }
 
 // The usual run: at or past the window's opening (no lane before it), so t is never below 0.
@@ -274,7 +358,7 @@ int renderRunOpen(float p0, float start, float length, const float* ring, int ri
             const int beforeEnd = (ringSize - 8 - slot0) / advance + 1;
             if (groups > beforeEnd)
                 groups = beforeEnd;
-            renderOpenGroups<stepTwo, wholeStart>(p, start, length, ring + slot0, out + i, groups);
+            renderOpenGroupsNarrow<stepTwo, wholeStart>(p, start, length, ring + slot0, out + i, groups);
             i += 4 * groups;
             slot0 += advance * groups;
             if (slot0 >= ringSize)
@@ -384,7 +468,7 @@ template <Stepping stepping>
 #if defined(__GNUC__)
 __attribute__((always_inline))
 #endif
-inline int renderGrain(Grain& g, int n, const float* ring, int ringSize, float* out)
+inline int renderGrain(Grain& g, int n, const float* ring, int ringSize, float* out, [[maybe_unused]] bool wide)
 {
     if (n <= 0 || !g.active)
         return 0;
@@ -416,11 +500,11 @@ inline int renderGrain(Grain& g, int n, const float* ring, int ringSize, float* 
                 const bool whole = (p2 & 1) == 0;
                 const float* slots = ring + slot0;
                 if (stepTwo)
-                    whole ? renderOpenGroups<true, true>(p0, startF, lengthF, slots, out, groups)
-                          : renderOpenGroups<true, false>(p0, startF, lengthF, slots, out, groups);
+                    whole ? renderOpenGroups<true, true>(p0, startF, lengthF, slots, out, groups, wide)
+                          : renderOpenGroups<true, false>(p0, startF, lengthF, slots, out, groups, wide);
                 else
-                    whole ? renderOpenGroups<false, true>(p0, startF, lengthF, slots, out, groups)
-                          : renderOpenGroups<false, false>(p0, startF, lengthF, slots, out, groups);
+                    whole ? renderOpenGroups<false, true>(p0, startF, lengthF, slots, out, groups, wide)
+                          : renderOpenGroups<false, false>(p0, startF, lengthF, slots, out, groups, wide);
                 i = groups * 4;
             }
             else
@@ -468,9 +552,9 @@ template <Stepping stepping> void noteSteady(Grain& g)
 // out once for all the shifter's grains.
 template <Stepping stepping> struct SteadyBlock
 {
-    explicit SteadyBlock(int samples)
+    SteadyBlock(int samples, bool wideGroups)
         : n(samples), groups(samples >> 2), positionAdvance(static_cast<float>(samples) * increment),
-          slotAdvance((stepping == Stepping::two ? 8 : 2) * groups)
+          slotAdvance((stepping == Stepping::two ? 8 : 2) * groups), wide(wideGroups)
     {
     }
 
@@ -479,6 +563,7 @@ template <Stepping stepping> struct SteadyBlock
     int groups;
     float positionAdvance; // exact: a whole number of half samples
     int32_t slotAdvance;
+    bool wide;
 };
 
 // A block of a grain in its steady run that neither ends in the block nor reaches the ring's
@@ -491,17 +576,17 @@ __attribute__((always_inline))
 inline bool renderSteady(Grain& g, const SteadyBlock<stepping>& block, const float* ring, float* out)
 {
     constexpr bool stepTwo = stepping == Stepping::two;
-    if (block.n > g.steadyRoom || !g.active || g.increment != block.increment || g.position != g.steadyPosition ||
-        g.start != g.steadyStart || g.length != g.steadyLength)
+    if (block.n > g.steadyRoom || !g.active || g.increment != block.increment ||
+        g.position != g.steadyPosition || g.start != g.steadyStart || g.length != g.steadyLength)
         return false;
     const float p0 = g.position;
     const float* slots = ring + g.steadySlot;
     const float startF = static_cast<float>(g.start);
     const float lengthF = static_cast<float>(g.length);
     if (g.steadyWhole)
-        renderOpenGroups<stepTwo, true>(p0, startF, lengthF, slots, out, block.groups);
+        renderOpenGroups<stepTwo, true>(p0, startF, lengthF, slots, out, block.groups, block.wide);
     else
-        renderOpenGroups<stepTwo, false>(p0, startF, lengthF, slots, out, block.groups);
+        renderOpenGroups<stepTwo, false>(p0, startF, lengthF, slots, out, block.groups, block.wide);
     g.position = p0 + block.positionAdvance;
     g.steadyPosition = g.position;
     g.steadySlot += block.slotAdvance;
@@ -511,9 +596,9 @@ inline bool renderSteady(Grain& g, const SteadyBlock<stepping>& block, const flo
 #endif
 
 // renderGrain, keeping the grain's note of its steady run.
-template <Stepping stepping> int renderAndNote(Grain& g, int n, const float* ring, float* out)
+template <Stepping stepping> int renderAndNote(Grain& g, int n, const float* ring, float* out, bool wide)
 {
-    const int rendered = renderGrain<stepping>(g, n, ring, PitchShifter::ringSize, out);
+    const int rendered = renderGrain<stepping>(g, n, ring, PitchShifter::ringSize, out, wide);
 #if defined(__SSE2__)
     if (stepping != Stepping::any)
         noteSteady<stepping>(g);
@@ -528,7 +613,7 @@ template <Stepping stepping> void renderGrains(PitchShifter& ps, int n, float* o
     const float jitter = static_cast<float>(static_cast<double>(ps.sampleRate * 300) / 48000.0);
 #if defined(__SSE2__)
     const bool wholeGroups = stepping != Stepping::any && (n & 3) == 0;
-    const SteadyBlock<stepping> block(n);
+    const SteadyBlock<stepping> block(n, ps.wideGroups);
 #endif
     for (auto& g : ps.grains)
     {
@@ -536,7 +621,7 @@ template <Stepping stepping> void renderGrains(PitchShifter& ps, int n, float* o
         if (wholeGroups && renderSteady<stepping>(g, block, ps.ring, out))
             continue;
 #endif
-        const int rendered = renderAndNote<stepping>(g, n, ps.ring, out);
+        const int rendered = renderAndNote<stepping>(g, n, ps.ring, out, ps.wideGroups);
         if (g.active)
             continue;
         const float u1 = static_cast<float>(engineRandom()) / 32767.0f;
@@ -548,14 +633,30 @@ template <Stepping stepping> void renderGrains(PitchShifter& ps, int n, float* o
             g.length = 1;
         g.active = true;
         if (rendered < n)
-            renderAndNote<stepping>(g, n - rendered, ps.ring, out + rendered);
+            renderAndNote<stepping>(g, n - rendered, ps.ring, out + rendered, ps.wideGroups);
     }
 }
 } // namespace
 
-int Grain::render(int n, const float* ring, int ringSize, float* out)
+int Grain::render(int n, const float* ring, int ringSize, float* out, bool wideGroups)
 {
-    return renderGrain<Stepping::any>(*this, n, ring, ringSize, out);
+    return renderGrain<Stepping::any>(*this, n, ring, ringSize, out, wideGroups);
+}
+
+bool processorHasWideGrainGroups()
+{
+#if defined(QUILLMERE_WIDE_GROUPS)
+    // Detected once; the features are read here rather than relying on the order in which
+    // static constructors run.
+    static const bool hasAvx = []
+    {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx") != 0;
+    }();
+    return hasAvx;
+#else
+    return false;
+#endif
 }
 
 PitchShifter::PitchShifter(float pitchRatio, int rate) : ratio(pitchRatio)

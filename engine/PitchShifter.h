@@ -2,6 +2,10 @@
 
 #include <cstdint>
 
+// Whether this processor can render grains eight lanes at a time (AVX), with the same samples
+// bit for bit as the four-lane form every x86-64 processor has.
+bool processorHasWideGrainGroups();
+
 // One grain of the shifter: a raised window over a stretch of the ring read at the
 // shifter's speed.
 struct Grain
@@ -22,7 +26,8 @@ struct Grain
     int32_t steadyRoom = 0;
     bool steadyWhole = false;
 
-    int render(int n, const float* ring, int ringSize, float* out);
+    int render(int n, const float* ring, int ringSize, float* out,
+               bool wideGroups = processorHasWideGrainGroups());
 };
 
 // Granular pitch shifter: twelve overlapping grains read a circular memory at the
@@ -51,4 +56,6 @@ public:
     float ratio;
     int32_t writeCount = 0;
     float grainSize = 0.0f;
+    // Renders eight lanes at a time; on by default where the processor can.
+    bool wideGroups = processorHasWideGrainGroups();
 };

@@ -44,8 +44,9 @@ uint64_t fnv1a(uint64_t h, const std::vector<float>& v)
     return h;
 }
 
-// Runs a stereo pair as the plug-in does and hashes both outputs.
-uint64_t render(const GoldenCase& c)
+// Runs a stereo pair as the plug-in does and hashes both outputs, the shifters rendering
+// grains four or (where the processor can) eight lanes at a time.
+uint64_t render(const GoldenCase& c, bool wideGrains)
 {
     constexpr int length = 30000;
     seedEngineRandom(1u);
@@ -57,6 +58,8 @@ uint64_t render(const GoldenCase& c)
             e->setSampleRate(c.rate);
         for (int i = 0; i < numParameters; ++i)
             e->setParameter(i, c.values[i]);
+        e->shiftUp.wideGroups = wideGrains;
+        e->shiftDown.wideGroups = wideGrains;
     }
     const bool stereo = left->stereo;
     auto inL = makeNoise(length, 101, 0.7f);
@@ -142,13 +145,18 @@ const GoldenCase cases[] = {
 
 TEST(GoldenOutput, HashesMatch)
 {
-    for (const auto& c : cases)
-    {
-        const uint64_t h = render(c);
+    std::vector<bool> lanes{false};
+    if (processorHasWideGrainGroups())
+        lanes.push_back(true);
+    for (const bool wide : lanes)
+        for (const auto& c : cases)
+        {
+            const uint64_t h = render(c, wide);
+            const char* form = wide ? " (eight lanes)" : " (four lanes)";
 #if defined(_WIN32)
-        EXPECT_EQ(h, c.windowsHash) << c.name << ": 0x" << std::hex << h;
+            EXPECT_EQ(h, c.windowsHash) << c.name << form << ": 0x" << std::hex << h;
 #else
-        EXPECT_EQ(h, c.hash) << c.name << ": 0x" << std::hex << h;
+            EXPECT_EQ(h, c.hash) << c.name << form << ": 0x" << std::hex << h;
 #endif
-    }
+        }
 }

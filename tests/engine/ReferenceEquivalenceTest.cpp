@@ -461,69 +461,78 @@ TEST(ReferenceEquivalence, GrainRenderMatchesPerSampleForm)
         }
         Grain r = g;
         const int n = rnd.below(300);
+        // Every other round of the four increments eight lanes wide, where the processor can.
+        const bool wide = (trial / 4) % 2 == 1 && processorHasWideGrainGroups();
         std::vector<float> outFast = makeNoise(n + 1, rnd.next()), outRef = outFast;
-        const int renderedFast = g.render(n, ring.data(), ringSize, outFast.data());
+        const int renderedFast = g.render(n, ring.data(), ringSize, outFast.data(), wide);
         const int renderedRef = referenceRender(r, n, ring.data(), ringSize, outRef.data());
         ASSERT_EQ(renderedFast, renderedRef) << trial;
-        ASSERT_TRUE(sameBits(outFast, outRef)) << trial;
+        ASSERT_TRUE(sameBits(outFast, outRef)) << trial << (wide ? " (eight lanes)" : " (four lanes)");
         ASSERT_EQ(g.position, r.position) << trial;
         ASSERT_EQ(g.active, r.active) << trial;
     }
 }
 
 // Whole shifter blocks, mostly small as at live block sizes, from a fresh layout (windows
-// not yet open), across the ring's end, and again across the counters' wrap.
+// not yet open), across the ring's end, and again across the counters' wrap; with grains
+// rendered four lanes at a time and, where the processor can, eight.
 TEST(ReferenceEquivalence, ShifterBlocksMatchPerSampleForm)
 {
     constexpr int ringSize = PitchShifter::ringSize;
-    for (float ratio : {2.0f, 0.5f})
-        for (int rate : {48000, 44100, 96000})
-        {
-            auto ps = std::make_unique<PitchShifter>(ratio, rate);
-            ReferenceShifter ref(*ps);
-            Random rnd{static_cast<uint32_t>(rate) + (ratio > 1.0f ? 1u : 0u)};
-            std::vector<float> out(2048), outRef(2048);
-            for (int phase = 0; phase < 2; ++phase)
+    std::vector<bool> lanes{false};
+    if (processorHasWideGrainGroups())
+        lanes.push_back(true);
+    for (const bool wide : lanes)
+        for (float ratio : {2.0f, 0.5f})
+            for (int rate : {48000, 44100, 96000})
             {
-                if (phase == 1)
+                auto ps = std::make_unique<PitchShifter>(ratio, rate);
+                ps->wideGroups = wide;
+                ReferenceShifter ref(*ps);
+                Random rnd{static_cast<uint32_t>(rate) + (ratio > 1.0f ? 1u : 0u)};
+                std::vector<float> out(2048), outRef(2048);
+                for (int phase = 0; phase < 2; ++phase)
                 {
-                    // Move every count up by whole rings to just short of the wrap; the slots
-                    // they address stay the same.
-                    const int shift = ringSize * ((990000 - ps->writeCount) / ringSize);
-                    ps->writeCount += shift;
-                    for (auto& g : ps->grains)
+                    if (phase == 1)
                     {
-                        g.start += shift;
-                        g.position += static_cast<float>(shift);
+                        // Move every count up by whole rings to just short of the wrap; the slots
+                        // they address stay the same.
+                        const int shift = ringSize * ((990000 - ps->writeCount) / ringSize);
+                        ps->writeCount += shift;
+                        for (auto& g : ps->grains)
+                        {
+                            g.start += shift;
+                            g.position += static_cast<float>(shift);
+                        }
+                        ref = ReferenceShifter(*ps);
                     }
-                    ref = ReferenceShifter(*ps);
+                    const uint32_t seed = rnd.next();
+                    for (int done = 0; done < 45000;)
+                    {
+                        int n = 1 + rnd.below(rnd.below(8) == 0 ? 2048 : 70);
+                        // Half the blocks in whole groups of four, as hosts send them, so grains
+                        // also run many blocks in a row on their checked steady path.
+                        if (rnd.below(2) == 0)
+                            n = 4 * ((n + 3) / 4);
+                        const auto in = makeNoise(n, rnd.next());
+                        seedEngineRandom(seed + static_cast<uint32_t>(done));
+                        ps->process(in.data(), out.data(), n);
+                        seedEngineRandom(seed + static_cast<uint32_t>(done));
+                        ref.process(in.data(), outRef.data(), n);
+                        ASSERT_TRUE(sameBits(std::vector<float>(out.begin(), out.begin() + n),
+                                             std::vector<float>(outRef.begin(), outRef.begin() + n)))
+                            << "ratio " << ratio << " rate " << rate << " phase " << phase << " at " << done
+                            << (wide ? " (eight lanes)" : " (four lanes)");
+                        done += n;
+                    }
+                    ASSERT_EQ(ps->writeCount, ref.writeCount);
+                    for (int i = 0; i < PitchShifter::numGrains; ++i)
+                    {
+                        EXPECT_EQ(ps->grains[i].start, ref.grains[i].start) << i;
+                        EXPECT_EQ(ps->grains[i].length, ref.grains[i].length) << i;
+                        EXPECT_TRUE(sameValue(ps->grains[i].position, ref.grains[i].position)) << i;
+                    }
                 }
-                const uint32_t seed = rnd.next();
-                for (int done = 0; done < 45000;)
-                {
-                    int n = 1 + rnd.below(rnd.below(8) == 0 ? 2048 : 70);
-                    // Half the blocks in whole groups of four, as hosts send them, so grains
-                    // also run many blocks in a row on their checked steady path.
-                    if (rnd.below(2) == 0)
-                        n = 4 * ((n + 3) / 4);
-                    const auto in = makeNoise(n, rnd.next());
-                    seedEngineRandom(seed + static_cast<uint32_t>(done));
-                    ps->process(in.data(), out.data(), n);
-                    seedEngineRandom(seed + static_cast<uint32_t>(done));
-                    ref.process(in.data(), outRef.data(), n);
-                    ASSERT_TRUE(sameBits(std::vector<float>(out.begin(), out.begin() + n),
-                                         std::vector<float>(outRef.begin(), outRef.begin() + n)))
-                        << "ratio " << ratio << " rate " << rate << " phase " << phase << " at " << done;
-                    done += n;
-                }
-                ASSERT_EQ(ps->writeCount, ref.writeCount);
-                for (int i = 0; i < PitchShifter::numGrains; ++i)
-                {
-                    EXPECT_EQ(ps->grains[i].start, ref.grains[i].start) << i;
-                    EXPECT_EQ(ps->grains[i].length, ref.grains[i].length) << i;
-                    EXPECT_TRUE(sameValue(ps->grains[i].position, ref.grains[i].position)) << i;
-                }
+                EXPECT_LT(ps->writeCount, ringSize + 2048); // the wrap happened
             }
-            EXPECT_LT(ps->writeCount, ringSize + 2048); // the wrap happened
-        }
 }

@@ -75,12 +75,24 @@ class ModuleFile(unittest.TestCase):
         self.assertFalse(hasattr(self.pe, "DIRECTORY_ENTRY_DELAY_IMPORT"))
 
     def test_baseline_x86_64_code(self):
-        # No AVX or AVX-512 register anywhere in the code: the module runs on any x86-64 CPU.
+        # The module runs on any x86-64 CPU: AVX instructions (VEX-encoded, mnemonics starting
+        # with "v") appear only in the grain renderer's wide form, which runs after the
+        # processor has reported AVX; nothing anywhere uses AVX-512 registers.
         listing = subprocess.run([OBJDUMP, "-d", "--no-show-raw-insn", MODULE], check=True,
                                  capture_output=True, text=True).stdout
         self.assertGreater(len(listing), 1000000)
-        self.assertEqual(re.findall(r"^.*%[yz]mm\d+.*$", listing, re.MULTILINE)[:5], [])
-
+        self.assertEqual(re.findall(r"^.*%zmm\d+.*$", listing, re.MULTILINE)[:5], [])
+        function = ""
+        avx_in = {}
+        for line in listing.splitlines():
+            header = re.match(r"^[0-9a-f]+ <(.*)>:$", line)
+            if header:
+                function = header.group(1)
+            elif re.match(r"^\s+[0-9a-f]+:\s+v[a-z0-9]+\s", line):
+                avx_in[function] = avx_in.get(function, 0) + 1
+        wide_form = [f for f in avx_in if "renderOpenGroupsWide" in f]
+        self.assertEqual(len(wide_form), 4, avx_in)
+        self.assertEqual([f for f in avx_in if f not in wide_form], [])
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
