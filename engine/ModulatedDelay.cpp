@@ -130,10 +130,7 @@ template <typename Visit> void forEachStretch(const ModulatedDelay& m, Visit&& v
         advanceIndex(write, count);
     }
 }
-} // namespace
 
-namespace
-{
 inline void copyBlock(float* dst, const float* src, int count)
 {
     for (int m = 0; m < count; ++m)

@@ -6,7 +6,8 @@
 #include <optional>
 
 // The envelope that hosts keep a state in: the four bytes "VC2!", the text's length in bytes
-// (unsigned 32-bit, little-endian), the UTF-8 XML text and a zero byte. The plug-in, its editor and the tests all write and read it here.
+// (unsigned 32-bit, little-endian), the UTF-8 XML text and a zero byte. The plug-in, its editor
+// and the tests all write and read it here.
 namespace StateEnvelope
 {
 // The envelope around numBytes of text.

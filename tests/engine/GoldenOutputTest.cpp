@@ -145,10 +145,7 @@ const GoldenCase cases[] = {
 
 TEST(GoldenOutput, HashesMatch)
 {
-    std::vector<bool> lanes{false};
-    if (processorHasWideGrainGroups())
-        lanes.push_back(true);
-    for (const bool wide : lanes)
+    for (const bool wide : grainLaneForms())
         for (const auto& c : cases)
         {
             const uint64_t h = render(c, wide);

@@ -473,66 +473,73 @@ TEST(ReferenceEquivalence, GrainRenderMatchesPerSampleForm)
     }
 }
 
+namespace
+{
 // Whole shifter blocks, mostly small as at live block sizes, from a fresh layout (windows
-// not yet open), across the ring's end, and again across the counters' wrap; with grains
-// rendered four lanes at a time and, where the processor can, eight.
-TEST(ReferenceEquivalence, ShifterBlocksMatchPerSampleForm)
+// not yet open), across the ring's end, and again across the counters' wrap.
+void checkShifterBlocks(float ratio, int rate, bool wide)
 {
     constexpr int ringSize = PitchShifter::ringSize;
-    std::vector<bool> lanes{false};
-    if (processorHasWideGrainGroups())
-        lanes.push_back(true);
-    for (const bool wide : lanes)
+    const char* form = wide ? " (eight lanes)" : " (four lanes)";
+    auto ps = std::make_unique<PitchShifter>(ratio, rate);
+    ps->wideGroups = wide;
+    ReferenceShifter ref(*ps);
+    Random rnd{static_cast<uint32_t>(rate) + (ratio > 1.0f ? 1u : 0u)};
+    std::vector<float> out(2048), outRef(2048);
+    for (int phase = 0; phase < 2; ++phase)
+    {
+        if (phase == 1)
+        {
+            // Move every count up by whole rings to just short of the wrap; the slots
+            // they address stay the same.
+            const int shift = ringSize * ((990000 - ps->writeCount) / ringSize);
+            ps->writeCount += shift;
+            for (auto& g : ps->grains)
+            {
+                g.start += shift;
+                g.position += static_cast<float>(shift);
+            }
+            ref = ReferenceShifter(*ps);
+        }
+        const uint32_t seed = rnd.next();
+        for (int done = 0; done < 45000;)
+        {
+            int n = 1 + rnd.below(rnd.below(8) == 0 ? 2048 : 70);
+            // Half the blocks in whole groups of four, as hosts send them, so grains
+            // also run many blocks in a row on their checked steady path.
+            if (rnd.below(2) == 0)
+                n = 4 * ((n + 3) / 4);
+            const auto in = makeNoise(n, rnd.next());
+            seedEngineRandom(seed + static_cast<uint32_t>(done));
+            ps->process(in.data(), out.data(), n);
+            seedEngineRandom(seed + static_cast<uint32_t>(done));
+            ref.process(in.data(), outRef.data(), n);
+            ASSERT_TRUE(sameBits(std::vector<float>(out.begin(), out.begin() + n),
+                                 std::vector<float>(outRef.begin(), outRef.begin() + n)))
+                << "ratio " << ratio << " rate " << rate << " phase " << phase << " at " << done << form;
+            done += n;
+        }
+        ASSERT_EQ(ps->writeCount, ref.writeCount);
+        for (int i = 0; i < PitchShifter::numGrains; ++i)
+        {
+            EXPECT_EQ(ps->grains[i].start, ref.grains[i].start) << i << form;
+            EXPECT_EQ(ps->grains[i].length, ref.grains[i].length) << i << form;
+            EXPECT_TRUE(sameValue(ps->grains[i].position, ref.grains[i].position)) << i << form;
+        }
+    }
+    EXPECT_LT(ps->writeCount, ringSize + 2048); // the wrap happened
+}
+} // namespace
+
+// With grains rendered four lanes at a time and, where the processor can, eight.
+TEST(ReferenceEquivalence, ShifterBlocksMatchPerSampleForm)
+{
+    for (const bool wide : grainLaneForms())
         for (float ratio : {2.0f, 0.5f})
             for (int rate : {48000, 44100, 96000})
             {
-                auto ps = std::make_unique<PitchShifter>(ratio, rate);
-                ps->wideGroups = wide;
-                ReferenceShifter ref(*ps);
-                Random rnd{static_cast<uint32_t>(rate) + (ratio > 1.0f ? 1u : 0u)};
-                std::vector<float> out(2048), outRef(2048);
-                for (int phase = 0; phase < 2; ++phase)
-                {
-                    if (phase == 1)
-                    {
-                        // Move every count up by whole rings to just short of the wrap; the slots
-                        // they address stay the same.
-                        const int shift = ringSize * ((990000 - ps->writeCount) / ringSize);
-                        ps->writeCount += shift;
-                        for (auto& g : ps->grains)
-                        {
-                            g.start += shift;
-                            g.position += static_cast<float>(shift);
-                        }
-                        ref = ReferenceShifter(*ps);
-                    }
-                    const uint32_t seed = rnd.next();
-                    for (int done = 0; done < 45000;)
-                    {
-                        int n = 1 + rnd.below(rnd.below(8) == 0 ? 2048 : 70);
-                        // Half the blocks in whole groups of four, as hosts send them, so grains
-                        // also run many blocks in a row on their checked steady path.
-                        if (rnd.below(2) == 0)
-                            n = 4 * ((n + 3) / 4);
-                        const auto in = makeNoise(n, rnd.next());
-                        seedEngineRandom(seed + static_cast<uint32_t>(done));
-                        ps->process(in.data(), out.data(), n);
-                        seedEngineRandom(seed + static_cast<uint32_t>(done));
-                        ref.process(in.data(), outRef.data(), n);
-                        ASSERT_TRUE(sameBits(std::vector<float>(out.begin(), out.begin() + n),
-                                             std::vector<float>(outRef.begin(), outRef.begin() + n)))
-                            << "ratio " << ratio << " rate " << rate << " phase " << phase << " at " << done
-                            << (wide ? " (eight lanes)" : " (four lanes)");
-                        done += n;
-                    }
-                    ASSERT_EQ(ps->writeCount, ref.writeCount);
-                    for (int i = 0; i < PitchShifter::numGrains; ++i)
-                    {
-                        EXPECT_EQ(ps->grains[i].start, ref.grains[i].start) << i;
-                        EXPECT_EQ(ps->grains[i].length, ref.grains[i].length) << i;
-                        EXPECT_TRUE(sameValue(ps->grains[i].position, ref.grains[i].position)) << i;
-                    }
-                }
-                EXPECT_LT(ps->writeCount, ringSize + 2048); // the wrap happened
+                checkShifterBlocks(ratio, rate, wide);
+                if (::testing::Test::HasFatalFailure())
+                    return;
             }
 }

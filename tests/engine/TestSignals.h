@@ -1,7 +1,18 @@
 #pragma once
 
+#include "engine/PitchShifter.h"
+
 #include <cstdint>
 #include <vector>
+
+// The shifter's grain-rendering forms this processor runs: four lanes always, eight with AVX
+// (false and true, as PitchShifter::wideGroups takes them).
+inline std::vector<bool> grainLaneForms()
+{
+    if (processorHasWideGrainGroups())
+        return {false, true};
+    return {false};
+}
 
 // Deterministic test input: white noise in -amplitude..amplitude.
 inline std::vector<float> makeNoise(int n, uint32_t seed, float amplitude = 0.5f)

@@ -94,5 +94,6 @@ class ModuleFile(unittest.TestCase):
         self.assertEqual(len(wide_form), 4, avx_in)
         self.assertEqual([f for f in avx_in if f not in wide_form], [])
 
+
 if __name__ == "__main__":
     unittest.main(verbosity=2)
