@@ -99,6 +99,8 @@ inline void allpassGroup(const float* tap1, const float* tap2, float* write, con
 
 // One stretch of samples whose taps neither wrap nor reach slots written in the stretch,
 // so every sample is independent: the same single-precision steps, four lanes at a time.
+// wholeGroups: the caller's count is a multiple of four, so there is no tail to check for.
+template <bool wholeGroups = false>
 inline void allpassRun(const float* tap1, const float* tap2, float* write, const float* input, float* out,
                        int count, float w1, float w2, float g, bool interp)
 {
@@ -107,6 +109,12 @@ inline void allpassRun(const float* tap1, const float* tap2, float* write, const
     const __m128 vw1 = _mm_set1_ps(w1);
     const __m128 vw2 = _mm_set1_ps(w2);
     const __m128 vg = _mm_set1_ps(g);
+    if (wholeGroups)
+    {
+        for (; m < count; m += 4)
+            allpassGroup(tap1 + m, tap2 + m, write + m, input + m, out + m, vw1, vw2, vg, interp);
+        return;
+    }
     if (count == interval)
     {
         // The stretch between two updates of a moving LFO: two groups, no loop.
@@ -132,7 +140,7 @@ inline void allpassRun(const float* tap1, const float* tap2, float* write, const
 #if defined(__GNUC__)
 __attribute__((noinline))
 #endif
-int32_t runStretchInPieces(ModulatedAllpass& m, const ModulatedAllpass::Taps& st, int count, int32_t w,
+int32_t runStretchInPieces(ModulatedAllpass& m, ModulatedAllpass::Taps st, int count, int32_t w,
                            const float* input, float* out)
 {
     const bool interp = m.interpolate;
@@ -171,7 +179,8 @@ int32_t runStretchInPieces(ModulatedAllpass& m, const ModulatedAllpass::Taps& st
 
 // One stretch of count samples with fixed taps: the usual one (neither its writes nor its
 // taps meeting the ring's end, nor its taps reaching slots it writes itself) as one run.
-template <bool interp>
+// wholeGroups as for allpassRun.
+template <bool interp, bool wholeGroups = false>
 inline int32_t runStretch(ModulatedAllpass& m, const ModulatedAllpass::Taps& st, int count, int32_t w,
                           const float* input, float* out)
 {
@@ -179,7 +188,8 @@ inline int32_t runStretch(ModulatedAllpass& m, const ModulatedAllpass::Taps& st,
     const int32_t i2 = behind(w, st.offset2);
     if (count <= st.offset1 && w + count < ringSize && i1 + count <= ringSize && i2 + count <= ringSize)
     {
-        allpassRun(m.ring + i1, m.ring + i2, m.ring + w, input, out, count, st.w1, st.w2, m.gain, interp);
+        allpassRun<wholeGroups>(m.ring + i1, m.ring + i2, m.ring + w, input, out, count, st.w1, st.w2, m.gain,
+                                interp);
         return w + count;
     }
     return runStretchInPieces(m, st, count, w, input, out);
@@ -297,11 +307,12 @@ template <bool interp> int32_t runUpdatesOnGrid(ModulatedAllpass& m, const float
     return runUpdates<interp>(m, w, input, m.output, n);
 }
 
-// The whole block of n samples as one stretch from taps, interpolating as the element does.
+// The whole block of n samples (a multiple of the update interval) as one stretch from taps,
+// interpolating as the element does.
 inline int32_t runBlockStretch(ModulatedAllpass& m, const ModulatedAllpass::Taps& taps, const float* input, int n)
 {
-    return m.interpolate ? runStretch<true>(m, taps, n, m.writeIndex, input, m.output)
-                         : runStretch<false>(m, taps, n, m.writeIndex, input, m.output);
+    return m.interpolate ? runStretch<true, true>(m, taps, n, m.writeIndex, input, m.output)
+                         : runStretch<false, true>(m, taps, n, m.writeIndex, input, m.output);
 }
 
 // processOnGrid for an LFO whose still tap does not hold: its updates, then the block.
