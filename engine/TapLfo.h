@@ -105,6 +105,25 @@ template <typename Real> inline TapPosition<Real> tapAt(float sine, Real depth, 
     const int32_t k = static_cast<int32_t>(d);
     return {k, d - static_cast<Real>(k)};
 }
+
+// The taps of `updates` phases, each from its own sine; returns the last sine (`sine` when
+// there are none). Kept out of line so the sine calls have the registers to themselves.
+// Each tap follows its sine in the same step; a separate pass over stored sines would read
+// them back before the stores are done.
+template <typename Real>
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+float sineTaps(float sine, const Real* phases, int updates, Real depth, int32_t delay, int32_t maxTap,
+               TapPosition<Real>* taps)
+{
+    for (int u = 0; u < updates; ++u)
+    {
+        sine = sinf(sineArgument(phases[u]));
+        taps[u] = tapAt(sine, depth, delay, maxTap);
+    }
+    return sine;
+}
 } // namespace tap_lfo_detail
 
 // Runs `updates` consecutive updates (1 to maxUpdates) with the owner's rate and nominal
@@ -112,8 +131,11 @@ template <typename Real> inline TapPosition<Real> tapAt(float sine, Real depth, 
 // returns how many it wrote: `updates`, or 1 when every update gives the same tap (an LFO
 // that does not move, or depth 0, where the phase runs on but the tap stays put).
 template <typename Real, int maxUpdates>
-int runTapLfo(TapLfo<Real>& lfo, Real rate, int32_t delay, int32_t maxTap, int updates,
-              TapPosition<Real>* taps)
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline int runTapLfo(TapLfo<Real>& lfo, Real rate, int32_t delay, int32_t maxTap, int updates,
+                     TapPosition<Real>* taps)
 {
     using namespace tap_lfo_detail;
     // Lowering the depth gives the same value at every update, so it is done once.
@@ -148,17 +170,9 @@ int runTapLfo(TapLfo<Real>& lfo, Real rate, int32_t delay, int32_t maxTap, int u
     if (lfo.depth != static_cast<Real>(0))
     {
         // Every update needs its sine, and the cached sine is always the sine of the cached
-        // phase, so consulting the cache would give the same values: it is skipped. Each tap
-        // follows its sine in the same step; a separate pass over stored sines would read
-        // them back before the stores are done.
-        float sine = lfo.cachedSine;
-        for (int u = 0; u < updates; ++u)
-        {
-            sine = sinf(sineArgument(phases[u]));
-            taps[u] = tapAt(sine, lfo.depth, delay, maxTap);
-        }
+        // phase, so consulting the cache would give the same values: it is skipped.
+        lfo.cachedSine = sineTaps(lfo.cachedSine, phases, updates, lfo.depth, delay, maxTap, taps);
         lfo.cachedPhase = phase;
-        lfo.cachedSine = sine;
         return updates;
     }
     // Depth 0 with a phase that is not finite: the sine only where it matters.
