@@ -250,7 +250,29 @@ void Biquad::processCascade(Biquad& first, Biquad& second, float* x, int n)
     const float sb0 = second.b0, sb1 = second.b1, sb2 = second.b2, sa1 = second.a1, sa2 = second.a2;
     float fx1 = first.x1, fx2 = first.x2, fy1 = first.y1, fy2 = first.y2;
     float sx1 = second.x1, sx2 = second.x2, sy1 = second.y1, sy2 = second.y2;
-    for (int j = 0; j < n; ++j)
+    int j = 0;
+    // Two samples per pass, the second reading the first's values where the states would
+    // have been shifted: the same steps without copying every state every sample.
+    for (; j + 2 <= n; j += 2)
+    {
+        const float inA = x[j];
+        const float midA = (((fb1 * fx1 + fb0 * inA) + fb2 * fx2) - fa1 * fy1) - fa2 * fy2;
+        const float yA = (((sb1 * sx1 + sb0 * midA) + sb2 * sx2) - sa1 * sy1) - sa2 * sy2;
+        x[j] = yA;
+        const float inB = x[j + 1];
+        const float midB = (((fb1 * inA + fb0 * inB) + fb2 * fx1) - fa1 * midA) - fa2 * fy1;
+        const float yB = (((sb1 * midA + sb0 * midB) + sb2 * sx1) - sa1 * yA) - sa2 * sy1;
+        x[j + 1] = yB;
+        fx2 = inA;
+        fx1 = inB;
+        fy2 = midA;
+        fy1 = midB;
+        sx2 = midA;
+        sx1 = midB;
+        sy2 = yA;
+        sy1 = yB;
+    }
+    for (; j < n; ++j)
     {
         const float in = x[j];
         const float mid = (((fb1 * fx1 + fb0 * in) + fb2 * fx2) - fa1 * fy1) - fa2 * fy2;
