@@ -8,7 +8,8 @@
 
 std::array<double, numParameters> hallValues(double shimmer, double saturate, double stereo, double modulate)
 {
-    return {1.0, 0.8, 0.6, 0.5, 0.5, 0.5, 0.1, 0.8, modulate, 0.5, 0.8, 0.7, 0.5, shimmer, stereo, saturate, 0.0};
+    return {1.0, 0.8, 0.6, 0.5, 0.5,     0.5,    0.1,      0.8, modulate,
+            0.5, 0.8, 0.7, 0.5, shimmer, stereo, saturate, 0.0};
 }
 
 FlushDenormals::FlushDenormals()

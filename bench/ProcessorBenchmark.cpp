@@ -13,7 +13,8 @@ void setHall(TolvarReverbAudioProcessor& p, float shimmer, float saturate)
 {
     const auto values = hallValues(shimmer, saturate, 0.0);
     for (int i = 0; i < numParameters; ++i)
-        p.parameters.getParameter(parameterIDs[i])->setValueNotifyingHost(static_cast<float>(values[(size_t)i]));
+        p.parameters.getParameter(parameterIDs[i])
+            ->setValueNotifyingHost(static_cast<float>(values[(size_t)i]));
 }
 
 void processorStereo(benchmark::State& state, float shimmer, float saturate)

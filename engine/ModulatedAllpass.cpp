@@ -208,7 +208,8 @@ inline void runClearStretches(const TapPosition<float>* taps, int updates, int l
     {
         const int run = u + 1 < updates ? interval : last;
         const float f = taps[u].fraction;
-        allpassRun(read - taps[u].whole, read - taps[u].whole - 1, write, input, out, run, 1.0f - f, f, g, interp);
+        allpassRun(read - taps[u].whole, read - taps[u].whole - 1, write, input, out, run, 1.0f - f, f, g,
+                   interp);
         write += run;
         read += run;
         input += run;
@@ -230,8 +231,8 @@ int32_t runUpdates(ModulatedAllpass& m, int32_t w, const float* input, float* ou
     if (nearest >= interval && w + count < ringSize && (clearOfStart || w + count <= nearest))
     {
         float* write = m.ring + w;
-        runClearStretches<interp>(taps, updates, last, write, clearOfStart ? write : write + ringSize, input, out,
-                                  m.gain);
+        runClearStretches<interp>(taps, updates, last, write, clearOfStart ? write : write + ringSize, input,
+                                  out, m.gain);
         return w + count;
     }
     for (int u = 0; u < updates; ++u)
@@ -299,8 +300,8 @@ template <bool interp> int32_t runUpdatesOnGrid(ModulatedAllpass& m, const float
     if (nearest >= interval && w + n < ringSize && (clearOfStart || w + n <= nearest))
     {
         float* write = m.ring + w;
-        runClearStretches<interp>(taps, updates, interval, write, clearOfStart ? write : write + ringSize, input,
-                                  m.output, m.gain);
+        runClearStretches<interp>(taps, updates, interval, write, clearOfStart ? write : write + ringSize,
+                                  input, m.output, m.gain);
         return w + n;
     }
     m.planUpdates = updates;
@@ -309,7 +310,8 @@ template <bool interp> int32_t runUpdatesOnGrid(ModulatedAllpass& m, const float
 
 // The whole block of n samples (a multiple of the update interval) as one stretch from taps,
 // interpolating as the element does.
-inline int32_t runBlockStretch(ModulatedAllpass& m, const ModulatedAllpass::Taps& taps, const float* input, int n)
+inline int32_t runBlockStretch(ModulatedAllpass& m, const ModulatedAllpass::Taps& taps, const float* input,
+                               int n)
 {
     return m.interpolate ? runStretch<true, true>(m, taps, n, m.writeIndex, input, m.output)
                          : runStretch<false, true>(m, taps, n, m.writeIndex, input, m.output);

@@ -204,8 +204,8 @@ bool ModulatedDelay::processOnGrid(const float* input, int n)
         for (int u = 0; u < distinct; ++u)
         {
             const TapPosition<double>& tap = updateTaps[u];
-            delayRead(read - tap.whole, read - tap.whole - 1, output + u * interval, stretch, 1.0 - tap.fraction,
-                      tap.fraction);
+            delayRead(read - tap.whole, read - tap.whole - 1, output + u * interval, stretch,
+                      1.0 - tap.fraction, tap.fraction);
             read += interval;
         }
         return true;

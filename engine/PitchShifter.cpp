@@ -468,7 +468,8 @@ template <Stepping stepping>
 #if defined(__GNUC__)
 __attribute__((always_inline))
 #endif
-inline int renderGrain(Grain& g, int n, const float* ring, int ringSize, float* out, [[maybe_unused]] bool wide)
+inline int renderGrain(Grain& g, int n, const float* ring, int ringSize, float* out,
+                       [[maybe_unused]] bool wide)
 {
     if (n <= 0 || !g.active)
         return 0;
