@@ -37,6 +37,14 @@ int shifterRate(int rate)
     return rate > ReverbEngine::maxSampleRate ? ReverbEngine::maxSampleRate : rate;
 }
 
+// One block through a delay element: the grid path where it takes the block, else the
+// general one.
+template <typename Element> void processElement(Element& element, const float* input, int n)
+{
+    if (!element.processOnGrid(input, n))
+        element.process(input, n);
+}
+
 double clampNormalised(double v)
 {
     if (!(v >= 0.0))
@@ -301,11 +309,7 @@ void ReverbEngine::processChunk(const float* inL, const float* inR, float* outL,
     // updates that starts on one (the hosts' usual block sizes) takes the path with the least
     // bookkeeping per block; any other goes through the general one.
     for (int k = 0; k < numDiffusers; ++k)
-    {
-        const float* in = k == 0 ? x : diffusers[k - 1].output;
-        if (!diffusers[k].processOnGrid(in, n))
-            diffusers[k].process(in, n);
-    }
+        processElement(diffusers[k], k == 0 ? x : diffusers[k - 1].output, n);
 
     int tap = stages - 1;
     if (tap < 0)
@@ -344,12 +348,9 @@ void ReverbEngine::processChunk(const float* inL, const float* inR, float* outL,
                     x[k] = x[k] < -2.0f ? -2.0f : (x[k] > 2.0f ? 2.0f : x[k]);
             Biquad::processCascade(lowShelfFilter, highShelfFilter, x, n);
         }
-        if (!tankAllpasses[2 * i].processOnGrid(x, n))
-            tankAllpasses[2 * i].process(x, n);
-        if (!tankAllpasses[2 * i + 1].processOnGrid(tankAllpasses[2 * i].output, n))
-            tankAllpasses[2 * i + 1].process(tankAllpasses[2 * i].output, n);
-        if (!tankDelays[i].processOnGrid(tankAllpasses[2 * i + 1].output, n))
-            tankDelays[i].process(tankAllpasses[2 * i + 1].output, n);
+        processElement(tankAllpasses[2 * i], x, n);
+        processElement(tankAllpasses[2 * i + 1], tankAllpasses[2 * i].output, n);
+        processElement(tankDelays[i], tankAllpasses[2 * i + 1].output, n);
     }
 
     const float wet = wetGain;
