@@ -245,7 +245,8 @@ template <typename T> bool sameValue(const T& a, const T& b)
 // gets the block as the engine sends it (processOnGrid, and process() where that declines),
 // and the blocks processOnGrid took are counted there.
 template <typename Fast, typename Reference>
-::testing::AssertionResult sameBlock(Fast& fast, Reference& ref, int n, uint32_t seed, int* onGridTaken = nullptr)
+::testing::AssertionResult sameBlock(Fast& fast, Reference& ref, int n, uint32_t seed,
+                                     int* onGridTaken = nullptr)
 {
     const auto in = makeNoise(n, seed);
     if (onGridTaken != nullptr && fast.processOnGrid(in.data(), n))
@@ -370,7 +371,8 @@ template <typename Fast, typename Reference> void checkOnGrid(int delay, bool mo
     using Real = decltype(ref->depth);
     const int ringSize = Fast::ringSize;
     fast->delay = ref->delay = delay;
-    fast->depth = ref->depth = static_cast<Real>(std::min(delay, ringSize - delay - 2)) * static_cast<Real>(0.7);
+    fast->depth = ref->depth =
+        static_cast<Real>(std::min(delay, ringSize - delay - 2)) * static_cast<Real>(0.7);
     fast->rate = ref->rate = moving ? static_cast<Real>(0.0013) : static_cast<Real>(0);
     if constexpr (std::is_same_v<Fast, ModulatedAllpass>)
     {

@@ -273,8 +273,8 @@ AudioThreadCounts countAudioThreadCalls(const Case& c)
     auto p = makeProcessor();
     if (c.monoInput)
     {
-        EXPECT_TRUE(
-            p->setBusesLayout(makeBusesLayout(juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo())));
+        EXPECT_TRUE(p->setBusesLayout(
+            makeBusesLayout(juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo())));
     }
     p->prepareToPlay(48000.0, 256); // blocks of other sizes arrive all the same
     for (int i = 0; i < numParameters; ++i)
