@@ -3,6 +3,7 @@
 #include "engine/EngineRandom.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -154,17 +155,23 @@ int renderRunGeneric(float p0, float increment, float start, float length, const
     return i;
 }
 
-// The window of a group of positions at or past the window's opening: a is 2t up to the
-// middle and 2 - 2t after it, the smaller of the two (both exact, and equal at the middle).
-inline __m128 openWindow(__m128 p, __m128 vStart, __m128 vLength)
+// The window of a group of positions at or past the window's opening, given as their
+// offsets from it: a is 2t up to the middle and 2 - 2t after it, the smaller of the two (both
+// exact, and equal at the middle).
+inline __m128 openWindowAt(__m128 offset, __m128 vLength)
 {
     const __m128 one = _mm_set1_ps(1.0f);
-    const __m128 t = _mm_div_ps(_mm_sub_ps(p, vStart), vLength);
+    const __m128 t = _mm_div_ps(offset, vLength);
     const __m128 a0 = _mm_add_ps(t, t);
     const __m128 a = _mm_min_ps(a0, _mm_sub_ps(_mm_set1_ps(2.0f), a0));
     const __m128 oneMinusA = _mm_sub_ps(one, a);
     return _mm_add_ps(_mm_mul_ps(_mm_sub_ps(one, _mm_mul_ps(oneMinusA, oneMinusA)), a),
                       _mm_mul_ps(_mm_mul_ps(a, a), oneMinusA));
+}
+
+inline __m128 openWindow(__m128 p, __m128 vStart, __m128 vLength)
+{
+    return openWindowAt(_mm_sub_ps(p, vStart), vLength);
 }
 
 // Positions of the four lanes of a group whose lane 0 is at p, exact as every position is.
@@ -174,9 +181,12 @@ inline __m128 lanePositions(float p, float increment)
 }
 
 // Interpolates four lanes between their two ring samples and adds them, windowed, to o.
+// With every fraction 0 (whole positions stepping by 2) the sample is the one below, as
+// 0 * above + 1 * below is for any finite value.
+template <bool onSlots = false>
 inline void accumulateGroup(float* o, __m128 below, __m128 above, __m128 w, __m128 f, __m128 oneMinusF)
 {
-    const __m128 sample = _mm_add_ps(_mm_mul_ps(f, above), _mm_mul_ps(oneMinusF, below));
+    const __m128 sample = onSlots ? below : _mm_add_ps(_mm_mul_ps(f, above), _mm_mul_ps(oneMinusF, below));
     _mm_storeu_ps(o, _mm_add_ps(_mm_mul_ps(sample, w), _mm_loadu_ps(o)));
 }
 
@@ -235,76 +245,120 @@ void renderOpenGroupsNarrow(float p0, float start, float length, const float* sl
         __m128 below, above;
         groupSamples<stepTwo, wholeStart>(slots, below, above);
         slots += advance;
-        accumulateGroup(out, below, above, w, f, oneMinusF);
+        accumulateGroup<stepTwo && wholeStart>(out, below, above, w, f, oneMinusF);
         out += 4;
     }
 }
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #define QUILLMERE_WIDE_GROUPS 1
-// renderOpenGroupsNarrow eight lanes at a time, for processors with AVX: the same steps on
-// every lane, so the same values bit for bit, and the last odd group four lanes wide.
-template <bool stepTwo, bool wholeStart>
-__attribute__((target("avx"), noinline)) void renderOpenGroupsWide(float p0, float start, float length,
-                                                                   const float* slots, float* out, int groups)
+// laneFractions in both halves of eight lanes.
+template <bool stepTwo, bool wholeStart> __attribute__((target("avx"))) inline __m256 wideLaneFractions()
 {
-    constexpr float increment = stepTwo ? 2.0f : 0.5f;
-    constexpr int advance = stepTwo ? 8 : 2;
-    const __m256 vStart = _mm256_set1_ps(start);
-    const __m256 vLength = _mm256_set1_ps(length);
-    const __m256 one = _mm256_set1_ps(1.0f);
-    const __m256 two = _mm256_set1_ps(2.0f);
-    const __m128 f4 = laneFractions<stepTwo, wholeStart>();
-    const __m256 f = _mm256_insertf128_ps(_mm256_castps128_ps256(f4), f4, 1);
-    const __m256 oneMinusF = _mm256_sub_ps(one, f);
-    __m256 pos = _mm256_add_ps(_mm256_set1_ps(p0),
-                               _mm256_mul_ps(_mm256_set_ps(7.0f, 6.0f, 5.0f, 4.0f, 3.0f, 2.0f, 1.0f, 0.0f),
-                                             _mm256_set1_ps(increment)));
-    const __m256 posStep = _mm256_set1_ps(8.0f * increment);
-    int g = 0;
-    for (; g + 2 <= groups; g += 2)
+    const __m128 f = laneFractions<stepTwo, wholeStart>();
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(f), f, 1);
+}
+
+// The vectors the eight-lane group loop keeps for a kind of run: the lanes' fractions and
+// their complements, the lanes' offsets from lane 0's position and a pair of groups' step.
+template <bool stepTwo, bool wholeStart> struct WideGroupConstants
+{
+    static constexpr float increment = stepTwo ? 2.0f : 0.5f;
+    __attribute__((target("avx"))) WideGroupConstants()
+        : one(_mm256_set1_ps(1.0f)), two(_mm256_set1_ps(2.0f)), f(wideLaneFractions<stepTwo, wholeStart>()),
+          oneMinusF(_mm256_sub_ps(one, f)),
+          laneOffsets(_mm256_mul_ps(_mm256_set_ps(7.0f, 6.0f, 5.0f, 4.0f, 3.0f, 2.0f, 1.0f, 0.0f),
+                                    _mm256_set1_ps(increment))),
+          posStep(_mm256_set1_ps(8.0f * increment))
     {
-        const __m256 t = _mm256_div_ps(_mm256_sub_ps(pos, vStart), vLength);
-        const __m256 a0 = _mm256_add_ps(t, t);
-        const __m256 a = _mm256_min_ps(a0, _mm256_sub_ps(two, a0));
-        const __m256 oneMinusA = _mm256_sub_ps(one, a);
-        const __m256 w =
-            _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(one, _mm256_mul_ps(oneMinusA, oneMinusA)), a),
-                          _mm256_mul_ps(_mm256_mul_ps(a, a), oneMinusA));
-        pos = _mm256_add_ps(pos, posStep);
-        __m256 below, above;
-        if (stepTwo)
-        {
-            // Slots 0-3 with 8-11 and 4-7 with 12-15, so one in-lane shuffle takes every other.
-            const __m256 lo =
-                _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(slots)), _mm_loadu_ps(slots + 8), 1);
-            const __m256 hi = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(slots + 4)),
-                                                   _mm_loadu_ps(slots + 12), 1);
-            below = _mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0));
-            above = wholeStart ? below : _mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1));
-        }
-        else
-        {
-            // Slots 0-3 and 2-5: each half reads its group's window as the narrow form does.
-            const __m256 v =
-                _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(slots)), _mm_loadu_ps(slots + 2), 1);
-            below = wholeStart ? _mm256_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 0, 0))
-                               : _mm256_shuffle_ps(v, v, _MM_SHUFFLE(2, 1, 1, 0));
-            above = wholeStart ? _mm256_shuffle_ps(v, v, _MM_SHUFFLE(2, 1, 1, 0))
-                               : _mm256_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 1, 1));
-        }
-        slots += 2 * advance;
-        const __m256 sample = _mm256_add_ps(_mm256_mul_ps(f, above), _mm256_mul_ps(oneMinusF, below));
-        _mm256_storeu_ps(out, _mm256_add_ps(_mm256_mul_ps(sample, w), _mm256_loadu_ps(out)));
-        out += 8;
     }
-    if (g < groups)
+
+    __m256 one, two, f, oneMinusF, laneOffsets, posStep;
+};
+
+// A grain's open run as the eight-lane loop keeps it: its first eight lanes' positions less
+// the window's start (exact, as the positions are), the window's length in every lane, and
+// lane 0's ring slot.
+struct WideRun
+{
+    __m256 offset;
+    __m256 length;
+    const float* slots;
+};
+
+// The windowed samples of the next two groups of a run, eight lanes at a time with the same
+// steps as the four-lane form, so the same values bit for bit; moves the run on past them.
+template <bool stepTwo, bool wholeStart>
+__attribute__((target("avx"))) inline __m256 wideGroupPair(const WideGroupConstants<stepTwo, wholeStart>& c,
+                                                           WideRun& run)
+{
+    const __m256 t = _mm256_div_ps(run.offset, run.length);
+    const __m256 a0 = _mm256_add_ps(t, t);
+    const __m256 a = _mm256_min_ps(a0, _mm256_sub_ps(c.two, a0));
+    const __m256 oneMinusA = _mm256_sub_ps(c.one, a);
+    const __m256 w =
+        _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(c.one, _mm256_mul_ps(oneMinusA, oneMinusA)), a),
+                      _mm256_mul_ps(_mm256_mul_ps(a, a), oneMinusA));
+    const float* slots = run.slots;
+    __m256 sample;
+    if (stepTwo)
     {
-        const __m128 w = openWindow(_mm256_castps256_ps128(pos), _mm_set1_ps(start), _mm_set1_ps(length));
+        // Slots 0-3 with 8-11 and 4-7 with 12-15, so one in-lane shuffle takes every other.
+        const __m256 lo =
+            _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(slots)), _mm_loadu_ps(slots + 8), 1);
+        const __m256 hi = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(slots + 4)),
+                                               _mm_loadu_ps(slots + 12), 1);
+        const __m256 below = _mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0));
+        // Whole positions read one slot twice, with fraction 0: the sample is that slot's.
+        sample = wholeStart
+                     ? below
+                     : _mm256_add_ps(_mm256_mul_ps(c.f, _mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1))),
+                                     _mm256_mul_ps(c.oneMinusF, below));
+    }
+    else
+    {
+        // Slots 0-3 and 2-5: each half reads its group's window as the narrow form does.
+        const __m256 v =
+            _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(slots)), _mm_loadu_ps(slots + 2), 1);
+        const __m256 below = wholeStart ? _mm256_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 0, 0))
+                                        : _mm256_shuffle_ps(v, v, _MM_SHUFFLE(2, 1, 1, 0));
+        const __m256 above = wholeStart ? _mm256_shuffle_ps(v, v, _MM_SHUFFLE(2, 1, 1, 0))
+                                        : _mm256_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 1, 1));
+        sample = _mm256_add_ps(_mm256_mul_ps(c.f, above), _mm256_mul_ps(c.oneMinusF, below));
+    }
+    run.offset = _mm256_add_ps(run.offset, c.posStep);
+    run.slots += stepTwo ? 16 : 4;
+    return _mm256_mul_ps(sample, w);
+}
+
+// renderOpenGroupsNarrow eight lanes at a time, for processors with AVX: the groups in pairs
+// up to pairsEnd, then the odd one if there is one, four lanes wide. Inlined into the wide
+// renderers below, which are the only code built for AVX.
+template <bool stepTwo, bool wholeStart>
+__attribute__((target("avx"))) inline void openGroupsWide(const WideGroupConstants<stepTwo, wholeStart>& c,
+                                                          WideRun run, float* out, const float* pairsEnd,
+                                                          bool oddGroup)
+{
+    for (; out != pairsEnd; out += 8)
+        _mm256_storeu_ps(out, _mm256_add_ps(wideGroupPair(c, run), _mm256_loadu_ps(out)));
+    if (oddGroup)
+    {
+        const __m128 w = openWindowAt(_mm256_castps256_ps128(run.offset), _mm256_castps256_ps128(run.length));
         __m128 below, above;
-        groupSamples<stepTwo, wholeStart>(slots, below, above);
-        accumulateGroup(out, below, above, w, f4, _mm_sub_ps(_mm_set1_ps(1.0f), f4));
+        groupSamples<stepTwo, wholeStart>(run.slots, below, above);
+        accumulateGroup<stepTwo && wholeStart>(out, below, above, w, _mm256_castps256_ps128(c.f),
+                                               _mm256_castps256_ps128(c.oneMinusF));
     }
+}
+
+template <bool stepTwo, bool wholeStart>
+__attribute__((target("avx"), noinline, flatten)) void
+renderOpenGroupsWide(float p0, float start, float length, const float* slots, float* out, int groups)
+{
+    const WideGroupConstants<stepTwo, wholeStart> c;
+    const WideRun run = {_mm256_add_ps(_mm256_set1_ps(p0 - start), c.laneOffsets), _mm256_set1_ps(length),
+                         slots};
+    openGroupsWide(c, run, out, out + 8 * (groups >> 1), (groups & 1) != 0);
 }
 
 #endif
@@ -542,9 +596,10 @@ template <Stepping stepping> void noteSteady(Grain& g)
     const int32_t groupsBeforeRingEnd =
         slot + 8 <= PitchShifter::ringSize ? (PitchShifter::ringSize - 8 - slot) / advance + 1 : 0;
     g.steadyRoom = untilEnd < 4 * groupsBeforeRingEnd ? untilEnd : 4 * groupsBeforeRingEnd;
-    g.steadyPosition = g.position;
     g.steadyStart = g.start;
     g.steadyLength = g.length;
+    g.steadyIncrement = g.increment;
+    g.steadyPosition = g.position;
     g.steadySlot = slot;
     g.steadyWhole = (p2 & 1) == 0;
 }
@@ -553,9 +608,9 @@ template <Stepping stepping> void noteSteady(Grain& g)
 // out once for all the shifter's grains.
 template <Stepping stepping> struct SteadyBlock
 {
-    SteadyBlock(int samples, bool wideGroups)
+    explicit SteadyBlock(int samples)
         : n(samples), groups(samples >> 2), positionAdvance(static_cast<float>(samples) * increment),
-          slotAdvance((stepping == Stepping::two ? 8 : 2) * groups), wide(wideGroups)
+          slotAdvance((stepping == Stepping::two ? 8 : 2) * groups)
     {
     }
 
@@ -564,35 +619,145 @@ template <Stepping stepping> struct SteadyBlock
     int groups;
     float positionAdvance; // exact: a whole number of half samples
     int32_t slotAdvance;
-    bool wide;
 };
 
-// A block of a grain in its steady run that neither ends in the block nor reaches the ring's
-// end: the same groups renderGrain would render, without its checks. Returns false, having
-// done nothing, for any other grain or block.
-template <Stepping stepping>
-#if defined(__GNUC__)
-__attribute__((always_inline))
-#endif
-inline bool renderSteady(Grain& g, const SteadyBlock<stepping>& block, const float* ring, float* out)
+// The grain's start, length, increment and position, one after the other, and the copies its
+// steady run was noted with.
+static_assert(offsetof(Grain, length) == offsetof(Grain, start) + 4 &&
+                  offsetof(Grain, increment) == offsetof(Grain, start) + 8 &&
+                  offsetof(Grain, position) == offsetof(Grain, start) + 12,
+              "the fields a steady run depends on lie together");
+static_assert(offsetof(Grain, steadyLength) == offsetof(Grain, steadyStart) + 4 &&
+                  offsetof(Grain, steadyIncrement) == offsetof(Grain, steadyStart) + 8 &&
+                  offsetof(Grain, steadyPosition) == offsetof(Grain, steadyStart) + 12,
+              "the noted copies lie in the same order");
+
+inline uint32_t bitsOf(float value)
 {
-    constexpr bool stepTwo = stepping == Stepping::two;
-    if (block.n > g.steadyRoom || !g.active || g.increment != block.increment ||
-        g.position != g.steadyPosition || g.start != g.steadyStart || g.length != g.steadyLength)
-        return false;
-    const float p0 = g.position;
-    const float* slots = ring + g.steadySlot;
-    const float startF = static_cast<float>(g.start);
-    const float lengthF = static_cast<float>(g.length);
-    if (g.steadyWhole)
-        renderOpenGroups<stepTwo, true>(p0, startF, lengthF, slots, out, block.groups, block.wide);
-    else
-        renderOpenGroups<stepTwo, false>(p0, startF, lengthF, slots, out, block.groups, block.wide);
-    g.position = p0 + block.positionAdvance;
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof(bits));
+    return bits;
+}
+
+// Whether the grain takes the block on its steady run: it neither ends in the block nor
+// reaches the ring's end, steps as the block does, and nothing changed its fields since the
+// run was noted (compared as bits: a changed position, even to an equal value, only costs
+// the checked path).
+template <Stepping stepping> inline bool takesSteadyBlock(const Grain& g, const SteadyBlock<stepping>& block)
+{
+    return block.n <= g.steadyRoom && g.active && bitsOf(g.steadyIncrement) == bitsOf(block.increment) &&
+           std::memcmp(&g.start, &g.steadyStart, 4 * sizeof(int32_t)) == 0;
+}
+
+// What a steady grain's block moves it by, noted as its run goes on.
+template <Stepping stepping> inline void advanceSteady(Grain& g, const SteadyBlock<stepping>& block)
+{
+    g.position = g.position + block.positionAdvance;
     g.steadyPosition = g.position;
     g.steadySlot += block.slotAdvance;
     g.steadyRoom -= block.n;
-    return true;
+}
+
+// Renders a steady grain's groups of the block four lanes at a time.
+template <bool stepTwo> struct NarrowSteadyGroups
+{
+    void operator()(const Grain& g, const float* slots) const
+    {
+        const float p0 = g.position;
+        const float startF = static_cast<float>(g.start);
+        const float lengthF = static_cast<float>(g.length);
+        if (g.steadyWhole)
+            renderOpenGroupsNarrow<stepTwo, true>(p0, startF, lengthF, slots, out, groups);
+        else
+            renderOpenGroupsNarrow<stepTwo, false>(p0, startF, lengthF, slots, out, groups);
+    }
+
+    float* out;
+    int groups;
+};
+
+// The grains from `first` on that take the block on their steady run, each rendering the same
+// groups renderGrain would, without its checks. Stops at the first grain that does not,
+// having left it untouched, and returns its index (numGrains when there is none).
+template <Stepping stepping, typename RenderGroups>
+inline int renderSteadyGrainsFrom(Grain* grains, int first, const SteadyBlock<stepping> block,
+                                  const float* ring, const RenderGroups& renderGroups)
+{
+    for (int i = first; i < PitchShifter::numGrains; ++i)
+    {
+        Grain& g = grains[i];
+        if (!takesSteadyBlock(g, block))
+            return i;
+        renderGroups(g, ring + g.steadySlot);
+        advanceSteady(g, block);
+    }
+    return PitchShifter::numGrains;
+}
+
+template <Stepping stepping>
+int renderSteadyGrainsNarrow(Grain* grains, int first, const SteadyBlock<stepping>& block, const float* ring,
+                             float* out)
+{
+    return renderSteadyGrainsFrom(grains, first, block, ring,
+                                  NarrowSteadyGroups<stepping == Stepping::two>{out, block.groups});
+}
+
+#if defined(QUILLMERE_WIDE_GROUPS)
+// Renders a steady grain's groups of the block eight lanes at a time, with the loop's vectors
+// and bounds made once for all the grains.
+template <bool stepTwo> struct WideSteadyGroups
+{
+    __attribute__((target("avx"))) WideSteadyGroups(float* output, int groups)
+        : out(output), pairsEnd(output + 8 * (groups >> 1)), oddGroup((groups & 1) != 0)
+    {
+    }
+
+    // A grain's run from its noted position and slot.
+    template <bool wholeStart>
+    __attribute__((target("avx"))) static WideRun runOf(const WideGroupConstants<stepTwo, wholeStart>& c,
+                                                        const Grain& g, const float* slots)
+    {
+        return {_mm256_add_ps(_mm256_set1_ps(g.position - static_cast<float>(g.start)), c.laneOffsets),
+                _mm256_set1_ps(static_cast<float>(g.length)), slots};
+    }
+
+    __attribute__((target("avx"))) void operator()(const Grain& g, const float* slots) const
+    {
+        if (g.steadyWhole)
+            openGroupsWide(whole, runOf(whole, g, slots), out, pairsEnd, oddGroup);
+        else
+            openGroupsWide(midway, runOf(midway, g, slots), out, pairsEnd, oddGroup);
+    }
+
+    float* out;
+    const float* pairsEnd;
+    bool oddGroup;
+
+    WideGroupConstants<stepTwo, true> whole;
+    WideGroupConstants<stepTwo, false> midway;
+};
+
+// The same, eight lanes at a time: the whole loop built for AVX, so each grain's groups are
+// rendered inline.
+template <Stepping stepping>
+__attribute__((target("avx"), noinline, flatten)) int
+renderSteadyGrainsWide(Grain* grains, int first, const SteadyBlock<stepping>& block, const float* ring,
+                       float* out)
+{
+    return renderSteadyGrainsFrom(grains, first, block, ring,
+                                  WideSteadyGroups<stepping == Stepping::two>(out, block.groups));
+}
+#endif
+
+template <Stepping stepping>
+inline int renderSteadyGrains(Grain* grains, int first, const SteadyBlock<stepping>& block, const float* ring,
+                              float* out, [[maybe_unused]] bool wide)
+{
+#if defined(QUILLMERE_WIDE_GROUPS)
+    if (wide)
+        return renderSteadyGrainsWide<stepping>(grains, first, block, ring, out);
+#endif
+    return renderSteadyGrainsNarrow<stepping>(grains, first, block, ring, out);
 }
 #endif
 
@@ -607,21 +772,24 @@ template <Stepping stepping> int renderAndNote(Grain& g, int n, const float* rin
     return rendered;
 }
 
-// Every grain in index order into out, restarting each that ends with two draws. A grain
-// in its steady run takes the block without checks and does not end in it.
+// Every grain in index order into out, restarting each that ends with two draws. Grains
+// in their steady run take the block without checks and do not end in it.
 template <Stepping stepping> void renderGrains(PitchShifter& ps, int n, float* out)
 {
     const float jitter = static_cast<float>(static_cast<double>(ps.sampleRate * 300) / 48000.0);
-#if defined(__SSE2__)
-    const bool wholeGroups = stepping != Stepping::any && (n & 3) == 0;
-    const SteadyBlock<stepping> block(n, ps.wideGroups);
-#endif
-    for (auto& g : ps.grains)
+    for (int i = 0; i < PitchShifter::numGrains; ++i)
     {
 #if defined(__SSE2__)
-        if (wholeGroups && renderSteady<stepping>(g, block, ps.ring, out))
-            continue;
+        if constexpr (stepping != Stepping::any)
+            if ((n & 3) == 0)
+            {
+                i = renderSteadyGrains<stepping>(ps.grains, i, SteadyBlock<stepping>(n), ps.ring, out,
+                                                 ps.wideGroups);
+                if (i == PitchShifter::numGrains)
+                    break;
+            }
 #endif
+        Grain& g = ps.grains[i];
         const int rendered = renderAndNote<stepping>(g, n, ps.ring, out, ps.wideGroups);
         if (g.active)
             continue;

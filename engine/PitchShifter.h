@@ -15,13 +15,15 @@ struct Grain
     float increment = 1.0f;
     float position = 0.0f;
     bool active = false;
-    // A grain in its steady run, noted so its next blocks need few checks: the position,
-    // start and length it was noted with, the ring slot below its position, how many more
-    // samples it can render that way (0 while not in that run) and whether its position is
-    // whole. Kept by the shifter and trusted only while the grain's own fields still agree.
-    float steadyPosition = 0.0f;
+    // A grain in its steady run, noted so its next blocks need few checks: the start, length,
+    // increment and position it was noted with (in the order of the fields above, so one
+    // comparison checks all four), the ring slot below its position, how many more samples it
+    // can render that way (0 while not in that run) and whether its position is whole. Kept by
+    // the shifter and trusted only while the grain's own fields still agree.
     int32_t steadyStart = 0;
     int32_t steadyLength = 0;
+    float steadyIncrement = 0.0f;
+    float steadyPosition = 0.0f;
     int32_t steadySlot = 0;
     int32_t steadyRoom = 0;
     bool steadyWhole = false;
