@@ -343,10 +343,9 @@ bool ModulatedAllpass::processOnGrid(const float* input, int n)
     lfoCounter = lfoInterval;
     if (stillTap.holds(rate, depth, lfoPhase, delay))
     {
-        // Every update of an LFO standing still gives its tap: the block is one stretch.
-        const Taps taps = tapsOf(stillTap.tap);
-        setTaps(*this, taps);
-        writeIndex = runBlockStretch(*this, taps, input, n);
+        // Every update of an LFO standing still gives its tap: the block is one stretch. The
+        // element's taps are already that tap's, set by the run that noted it.
+        writeIndex = runBlockStretch(*this, tapsOf(stillTap.tap), input, n);
         return true;
     }
     processUpdatesOnGrid(*this, input, n);
