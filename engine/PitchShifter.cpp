@@ -331,17 +331,40 @@ __attribute__((target("avx"))) inline __m256 wideGroupPair(const WideGroupConsta
     return _mm256_mul_ps(sample, w);
 }
 
-// renderOpenGroupsNarrow eight lanes at a time, for processors with AVX: the groups in pairs
-// up to pairsEnd, then the odd one if there is one, four lanes wide. Inlined into the wide
-// renderers below, which are the only code built for AVX.
+// Where a block's groups go in the eight-lane loop: pairs of pairs up to quadsEnd, then a
+// pair and a group if there are ones left over. The same for every grain of the block.
+struct WideGroupSpan
+{
+    WideGroupSpan(float* output, int groups)
+        : out(output), quadsEnd(output + 16 * (groups >> 2)), extraPair(((groups >> 1) & 1) != 0),
+          oddGroup((groups & 1) != 0)
+    {
+    }
+
+    float* out;
+    const float* quadsEnd;
+    bool extraPair;
+    bool oddGroup;
+};
+
+// renderOpenGroupsNarrow eight lanes at a time, for processors with AVX, the odd group four
+// lanes wide. Inlined into the wide renderers below, which are the only code built for AVX.
 template <bool stepTwo, bool wholeStart>
 __attribute__((target("avx"))) inline void openGroupsWide(const WideGroupConstants<stepTwo, wholeStart>& c,
-                                                          WideRun run, float* out, const float* pairsEnd,
-                                                          bool oddGroup)
+                                                          WideRun run, const WideGroupSpan& span)
 {
-    for (; out != pairsEnd; out += 8)
+    float* out = span.out;
+    for (; out != span.quadsEnd; out += 16)
+    {
         _mm256_storeu_ps(out, _mm256_add_ps(wideGroupPair(c, run), _mm256_loadu_ps(out)));
-    if (oddGroup)
+        _mm256_storeu_ps(out + 8, _mm256_add_ps(wideGroupPair(c, run), _mm256_loadu_ps(out + 8)));
+    }
+    if (span.extraPair)
+    {
+        _mm256_storeu_ps(out, _mm256_add_ps(wideGroupPair(c, run), _mm256_loadu_ps(out)));
+        out += 8;
+    }
+    if (span.oddGroup)
     {
         const __m128 w = openWindowAt(_mm256_castps256_ps128(run.offset), _mm256_castps256_ps128(run.length));
         __m128 below, above;
@@ -358,7 +381,7 @@ renderOpenGroupsWide(float p0, float start, float length, const float* slots, fl
     const WideGroupConstants<stepTwo, wholeStart> c;
     const WideRun run = {_mm256_add_ps(_mm256_set1_ps(p0 - start), c.laneOffsets), _mm256_set1_ps(length),
                          slots};
-    openGroupsWide(c, run, out, out + 8 * (groups >> 1), (groups & 1) != 0);
+    openGroupsWide(c, run, WideGroupSpan(out, groups));
 }
 
 #endif
@@ -601,6 +624,8 @@ template <Stepping stepping> void noteSteady(Grain& g)
     g.steadyIncrement = g.increment;
     g.steadyPosition = g.position;
     g.steadySlot = slot;
+    g.steadyStartF = static_cast<float>(g.start);
+    g.steadyLengthF = static_cast<float>(g.length);
     g.steadyWhole = (p2 & 1) == 0;
 }
 
@@ -707,32 +732,27 @@ int renderSteadyGrainsNarrow(Grain* grains, int first, const SteadyBlock<steppin
 // and bounds made once for all the grains.
 template <bool stepTwo> struct WideSteadyGroups
 {
-    __attribute__((target("avx"))) WideSteadyGroups(float* output, int groups)
-        : out(output), pairsEnd(output + 8 * (groups >> 1)), oddGroup((groups & 1) != 0)
-    {
-    }
+    __attribute__((target("avx"))) WideSteadyGroups(float* output, int groups) : span(output, groups) {}
 
-    // A grain's run from its noted position and slot.
+    // A grain's run from its position and its noted slot, start and length.
     template <bool wholeStart>
     __attribute__((target("avx"))) static WideRun runOf(const WideGroupConstants<stepTwo, wholeStart>& c,
                                                         const Grain& g, const float* slots)
     {
-        return {_mm256_add_ps(_mm256_set1_ps(g.position - static_cast<float>(g.start)), c.laneOffsets),
-                _mm256_set1_ps(static_cast<float>(g.length)), slots};
+        const __m256 offset =
+            _mm256_sub_ps(_mm256_broadcast_ss(&g.position), _mm256_broadcast_ss(&g.steadyStartF));
+        return {_mm256_add_ps(offset, c.laneOffsets), _mm256_broadcast_ss(&g.steadyLengthF), slots};
     }
 
     __attribute__((target("avx"))) void operator()(const Grain& g, const float* slots) const
     {
         if (g.steadyWhole)
-            openGroupsWide(whole, runOf(whole, g, slots), out, pairsEnd, oddGroup);
+            openGroupsWide(whole, runOf(whole, g, slots), span);
         else
-            openGroupsWide(midway, runOf(midway, g, slots), out, pairsEnd, oddGroup);
+            openGroupsWide(midway, runOf(midway, g, slots), span);
     }
 
-    float* out;
-    const float* pairsEnd;
-    bool oddGroup;
-
+    WideGroupSpan span;
     WideGroupConstants<stepTwo, true> whole;
     WideGroupConstants<stepTwo, false> midway;
 };
@@ -862,6 +882,14 @@ void PitchShifter::prepare(int rate)
 
 void PitchShifter::process(const float* input, float* out, int n)
 {
+    processUnscaled(input, out, n);
+    const float scale = outputScale();
+    for (int j = 0; j < n; ++j)
+        out[j] = out[j] * scale;
+}
+
+void PitchShifter::processUnscaled(const float* input, float* out, int n)
+{
     if (n <= 0)
         return;
     // The block goes in one grain size ahead of writeCount, piece by piece up to the end of
@@ -884,10 +912,6 @@ void PitchShifter::process(const float* input, float* out, int n)
         renderGrains<Stepping::half>(*this, n, out);
     else
         renderGrains<Stepping::any>(*this, n, out);
-
-    const float norm = 1.0f / sqrtf(6.0f);
-    for (int j = 0; j < n; ++j)
-        out[j] = out[j] * norm;
 
     writeCount += n;
     if (writeCount > wrapThreshold)

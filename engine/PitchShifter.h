@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 // Whether this processor can render grains eight lanes at a time (AVX), with the same samples
@@ -15,17 +16,20 @@ struct Grain
     float increment = 1.0f;
     float position = 0.0f;
     bool active = false;
-    // A grain in its steady run, noted so its next blocks need few checks: the start, length,
-    // increment and position it was noted with (in the order of the fields above, so one
-    // comparison checks all four), the ring slot below its position, how many more samples it
-    // can render that way (0 while not in that run) and whether its position is whole. Kept by
-    // the shifter and trusted only while the grain's own fields still agree.
+    // A grain in its steady run, noted so its next blocks need few checks: how many more
+    // samples it can render that way (0 while not in that run), the start, length, increment
+    // and position it was noted with (in the order of the fields above, so one comparison
+    // checks all four), the ring slot below its position, its start and length as floats and
+    // whether its position is whole. Kept by the shifter and trusted only while the grain's
+    // own fields still agree.
+    int32_t steadyRoom = 0;
     int32_t steadyStart = 0;
     int32_t steadyLength = 0;
     float steadyIncrement = 0.0f;
     float steadyPosition = 0.0f;
     int32_t steadySlot = 0;
-    int32_t steadyRoom = 0;
+    float steadyStartF = 0.0f;
+    float steadyLengthF = 0.0f;
     bool steadyWhole = false;
 
     int render(int n, const float* ring, int ringSize, float* out,
@@ -49,8 +53,14 @@ public:
     PitchShifter(float pitchRatio, int rate);
 
     void prepare(int rate);
+    // Takes the block into the ring and writes the grains' sum, times outputScale(), to out.
     void process(const float* input, float* out, int n);
+    // process() without the final scaling, for a caller that scales as it mixes.
+    void processUnscaled(const float* input, float* out, int n);
     void wrapCounters();
+
+    // The scale process() applies to the grains' sum.
+    static float outputScale() { return 1.0f / std::sqrt(6.0f); }
 
     float ring[ringSize];
     Grain grains[numGrains];

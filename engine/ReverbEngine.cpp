@@ -316,21 +316,22 @@ void ReverbEngine::processChunk(const float* inL, const float* inR, float* outL,
         tap = 0;
     if (tap >= numDiffusers)
         tap = numDiffusers - 1;
-    std::memcpy(d, diffusers[tap].output, sizeof(float) * static_cast<size_t>(n));
+    const float* diffused = diffusers[tap].output;
 
+    // The shifters' sums take their output scale as they are mixed: the same products their
+    // own scaling would give.
     if (up)
-        shiftUp.process(d, u, n);
+        shiftUp.processUnscaled(diffused, u, n);
     if (down)
-        shiftDown.process(d, w, n);
-    if (!keepDiffused)
-        std::memset(d, 0, sizeof(float) * static_cast<size_t>(n));
+        shiftDown.processUnscaled(diffused, w, n);
+    const float shifted = PitchShifter::outputScale();
     for (int k = 0; k < n; ++k)
     {
-        float s = d[k];
+        float s = keepDiffused ? diffused[k] : 0.0f;
         if (up)
-            s = s + u[k];
+            s = s + u[k] * shifted;
         if (down)
-            s = s + w[k];
+            s = s + w[k] * shifted;
         d[k] = norm * s;
     }
 
