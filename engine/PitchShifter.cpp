@@ -708,13 +708,13 @@ template <Stepping stepping, typename RenderGroups>
 inline int renderSteadyGrainsFrom(Grain* grains, int first, const SteadyBlock<stepping> block,
                                   const float* ring, const RenderGroups& renderGroups)
 {
-    for (int i = first; i < PitchShifter::numGrains; ++i)
+    Grain* const end = grains + PitchShifter::numGrains;
+    for (Grain* g = grains + first; g != end; ++g)
     {
-        Grain& g = grains[i];
-        if (!takesSteadyBlock(g, block))
-            return i;
-        renderGroups(g, ring + g.steadySlot);
-        advanceSteady(g, block);
+        if (!takesSteadyBlock(*g, block))
+            return static_cast<int>(g - grains);
+        renderGroups(*g, ring + g->steadySlot);
+        advanceSteady(*g, block);
     }
     return PitchShifter::numGrains;
 }
@@ -796,7 +796,6 @@ template <Stepping stepping> int renderAndNote(Grain& g, int n, const float* rin
 // in their steady run take the block without checks and do not end in it.
 template <Stepping stepping> void renderGrains(PitchShifter& ps, int n, float* out)
 {
-    const float jitter = static_cast<float>(static_cast<double>(ps.sampleRate * 300) / 48000.0);
     for (int i = 0; i < PitchShifter::numGrains; ++i)
     {
 #if defined(__SSE2__)
@@ -813,6 +812,7 @@ template <Stepping stepping> void renderGrains(PitchShifter& ps, int n, float* o
         const int rendered = renderAndNote<stepping>(g, n, ps.ring, out, ps.wideGroups);
         if (g.active)
             continue;
+        const float jitter = static_cast<float>(static_cast<double>(ps.sampleRate * 300) / 48000.0);
         const float u1 = static_cast<float>(engineRandom()) / 32767.0f;
         g.start = static_cast<int32_t>(static_cast<float>(ps.writeCount + rendered) + u1 * jitter);
         g.position = static_cast<float>(g.start);
