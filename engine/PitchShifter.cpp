@@ -374,6 +374,7 @@ __attribute__((target("avx"))) inline void openGroupsWide(const WideGroupConstan
     }
 }
 
+// openGroupsWide for one grain's groups, from the four-lane form's arguments.
 template <bool stepTwo, bool wholeStart>
 __attribute__((target("avx"), noinline, flatten)) void
 renderOpenGroupsWide(float p0, float start, float length, const float* slots, float* out, int groups)
