@@ -1,10 +1,9 @@
 // One engine's process() against juce::dsp::Reverb on the same input, in one binary so
 // the ratios come from one run.
+#include "BenchSubjects.h"
 #include "BenchSupport.h"
 
 #include "engine/ReverbEngine.h"
-
-#include <juce_dsp/juce_dsp.h>
 
 #include <memory>
 
@@ -57,20 +56,9 @@ void BM_EngineStereoPair(benchmark::State& state)
 
 void BM_JuceDspReverb(benchmark::State& state)
 {
-    auto reverb = std::make_unique<juce::dsp::Reverb>();
-    juce::dsp::Reverb::Parameters p;
-    p.roomSize = 0.9f;
-    reverb->setParameters(p);
-    reverb->prepare({static_cast<double>(benchSampleRate), static_cast<juce::uint32>(state.range(0)), 2});
-    runBlocks(state,
-              [&](const float* inL, const float* inR, float* outL, float* outR, int n)
-              {
-                  std::copy(inL, inL + n, outL);
-                  std::copy(inR, inR + n, outR);
-                  float* channels[2] = {outL, outR};
-                  juce::dsp::AudioBlock<float> block(channels, 2, static_cast<size_t>(n));
-                  reverb->process(juce::dsp::ProcessContextReplacing<float>(block));
-              });
+    PeerReverb peer(static_cast<int>(state.range(0)));
+    runBlocks(state, [&](const float* inL, const float* inR, float* outL, float* outR, int n)
+              { peer.process(inL, inR, outL, outR, n); });
 }
 } // namespace
 

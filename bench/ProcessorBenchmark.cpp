@@ -2,36 +2,18 @@
 // the finite-sample check.
 #include "BenchSupport.h"
 
-#include "processor/PluginProcessor.h"
-
-#include <memory>
+#include "BenchSubjects.h"
 
 namespace
 {
-// The engine benchmark's hall, set as a host sets it; Stereo off.
-void setHall(TolvarReverbAudioProcessor& p, float shimmer, float saturate)
-{
-    const auto values = hallValues(shimmer, saturate, 0.0);
-    for (int i = 0; i < numParameters; ++i)
-        p.parameters.getParameter(parameterIDs[i])
-            ->setValueNotifyingHost(static_cast<float>(values[(size_t)i]));
-}
-
 void processorStereo(benchmark::State& state, float shimmer, float saturate)
 {
-    const int block = static_cast<int>(state.range(0));
-    auto processor = std::make_unique<TolvarReverbAudioProcessor>();
-    processor->prepareToPlay(benchSampleRate, block);
-    setHall(*processor, shimmer, saturate);
-    juce::AudioBuffer<float> buffer(2, block);
-    juce::MidiBuffer midi;
+    HallPlugin plugin(static_cast<int>(state.range(0)), shimmer, saturate);
     runBlocks(state,
               [&](const float* inL, const float* inR, float*, float*, int n)
               {
-                  buffer.copyFrom(0, 0, inL, n);
-                  buffer.copyFrom(1, 0, inR, n);
-                  processor->processBlock(buffer, midi);
-                  benchmark::DoNotOptimize(buffer.getReadPointer(0));
+                  plugin.process(inL, inR, n);
+                  benchmark::DoNotOptimize(plugin.output(0));
               });
 }
 

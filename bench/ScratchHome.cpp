@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <exception>
 
-int runBenchmarksInScratchHome(int argc, char** argv, const std::function<void()>& prepare)
+int runInScratchHome(const std::function<int()>& body)
 {
     juce::File scratch;
     try
@@ -27,15 +27,24 @@ int runBenchmarksInScratchHome(int argc, char** argv, const std::function<void()
     int result = 0;
     {
         juce::ScopedJuceInitialiser_GUI juce;
-        if (prepare)
-            prepare();
-        benchmark::Initialize(&argc, argv);
-        if (benchmark::ReportUnrecognizedArguments(argc, argv))
-            result = 1;
-        else
-            benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
+        result = body();
     }
     scratch.deleteRecursively();
     return result;
+}
+
+int runBenchmarksInScratchHome(int argc, char** argv, const std::function<void()>& prepare)
+{
+    return runInScratchHome(
+        [&]
+        {
+            if (prepare)
+                prepare();
+            benchmark::Initialize(&argc, argv);
+            const bool unrecognised = benchmark::ReportUnrecognizedArguments(argc, argv);
+            if (!unrecognised)
+                benchmark::RunSpecifiedBenchmarks();
+            benchmark::Shutdown();
+            return unrecognised ? 1 : 0;
+        });
 }

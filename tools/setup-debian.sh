@@ -14,6 +14,8 @@ packages=(
     libpng-dev libjpeg-dev zlib1g-dev libexpat1-dev
     nlohmann-json3-dev
     xvfb xauth
+    # Instruction counts per frame (tools/count-instructions.sh).
+    valgrind
     # The fuzz targets: clang with libFuzzer and the sanitizer run-times.
     clang libclang-rt-14-dev
     # The Windows module: MinGW-w64 cross compilers (POSIX threads), a Windows zlib,
