@@ -3,6 +3,7 @@
 #include "editor/PluginEditor.h"
 #include "processor/PluginSettings.h"
 #include "processor/PresetFiles.h"
+#include "processor/PresetName.h"
 #include "processor/StateEnvelope.h"
 #include "processor/StateXml.h"
 
@@ -295,9 +296,12 @@ const juce::String TolvarReverbAudioProcessor::getProgramName(int)
 
 void TolvarReverbAudioProcessor::changeProgramName(int, const juce::String& newName)
 {
+    // Whatever the host or a restore hands over, the name kept is one the next state carries and reads
+    // back, and no longer than any real preset name.
+    const auto storableName = storablePresetName(newName);
     {
         const juce::ScopedLock lock(presetNameLock);
-        presetName = newName;
+        presetName = storableName;
     }
 
     if (juce::MessageManager::existsAndIsCurrentThread())

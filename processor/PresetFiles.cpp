@@ -1,6 +1,7 @@
 #include "processor/PresetFiles.h"
 
 #include "processor/PluginSettings.h"
+#include "processor/PresetName.h"
 #include "processor/SafeFileAccess.h"
 
 #include <algorithm>
@@ -91,6 +92,10 @@ bool isSavablePresetName(const juce::String& name)
 
     // A backslash is a separator on Windows: a preset saved with one could not travel there.
     if (name.containsChar('\\'))
+        return false;
+
+    // The file's PresetName must carry the name as typed, or the preset would load under another name.
+    if (storablePresetName(name) != name)
         return false;
 
 #if JUCE_WINDOWS

@@ -20,7 +20,8 @@ bool isPresetNameInsideFolder(const juce::String& name);
 
 // Stricter, for a name typed to save under: also not blank, no leading dot or blank, no trailing dot
 // or blank, short enough that "<name>.xml" and the temporary file written first both fit the file
-// system, and nothing that the platform's file system refuses or silently alters.
+// system, nothing that the platform's file system refuses or silently alters, and nothing that the
+// file's PresetName cannot carry (noncharacters U+FFFE and U+FFFF, surrogates).
 bool isSavablePresetName(const juce::String& name);
 
 // The file "<Presets>/<name>.xml", or a default-constructed File when the name would leave the folder.

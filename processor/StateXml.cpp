@@ -1,6 +1,7 @@
 #include "processor/StateXml.h"
 
 #include "processor/Parameters.h"
+#include "processor/PresetName.h"
 
 #include <expat.h>
 
@@ -64,6 +65,16 @@ double parseParameterValue(const juce::String& text)
     return std::clamp(value, 0.0, 1.0);
 }
 
+// Enough of a name to cut it within maximumPresetNameBytes at a character boundary: a longer name is
+// never held whole, however long the text.
+constexpr std::size_t nameBytesKept = maximumPresetNameBytes + 4;
+
+void appendUpToKeptLength(std::string& text, const char* s, std::size_t numBytes)
+{
+    const auto room = nameBytesKept - std::min(text.size(), nameBytesKept);
+    text.append(s, std::min(numBytes, room));
+}
+
 struct Reader
 {
     XML_Parser parser = nullptr;
@@ -74,8 +85,9 @@ struct Reader
 
     // Inside the first PresetName child of the root.
     bool inName = false;
-    std::string run;   // the text run being read inside the name
-    std::string name;  // what the name has kept so far
+    std::string run;         // the text run being read inside the name, up to the kept length
+    bool runHasText = false; // whether the whole run holds more than white space
+    std::string name;        // what the name has kept so far, up to the kept length
     int valueSlot[numParameters];
 
     Reader() { std::fill(std::begin(valueSlot), std::end(valueSlot), -1); }
@@ -90,11 +102,10 @@ struct Reader
     // a run that is only white space is dropped.
     void endRun()
     {
-        if (run.empty())
-            return;
-        if (juce::String::fromUTF8(run.data(), (int)run.size()).containsNonWhitespaceChars())
-            name += run;
+        if (runHasText)
+            appendUpToKeptLength(name, run.data(), run.size());
         run.clear();
+        runHasText = false;
     }
 
     void startElement(const XML_Char* tag, const XML_Char** attributes)
@@ -186,8 +197,12 @@ struct Reader
 
     void characters(const XML_Char* s, int length)
     {
-        if (inName)
-            run.append(s, (size_t)length);
+        // Once the kept length is reached, nothing that follows can change the name.
+        if (!inName || name.size() >= nameBytesKept)
+            return;
+        appendUpToKeptLength(run, s, (size_t)length);
+        if (!runHasText)
+            runHasText = juce::String::fromUTF8(s, length).containsNonWhitespaceChars();
     }
 
     void startCData()
@@ -201,8 +216,9 @@ struct Reader
         // A CDATA section is kept whole, white space or not.
         if (inName)
         {
-            name += run;
+            appendUpToKeptLength(name, run.data(), run.size());
             run.clear();
+            runHasText = false;
         }
     }
 
@@ -294,6 +310,7 @@ std::optional<StateContent> readStateContent(const char* text, std::size_t numBy
     if (!wellFormed || !reader.rootClosed)
         return std::nullopt;
 
-    reader.content.presetName = juce::String::fromUTF8(reader.name.data(), (int)reader.name.size());
+    reader.content.presetName =
+        storablePresetName(juce::String::fromUTF8(reader.name.data(), (int)reader.name.size()));
     return std::move(reader.content);
 }

@@ -15,7 +15,7 @@ struct StateContent
 
     // The text inside the root's first PresetName child (tag compared ignoring case), read as the
     // framework's getAllSubText reads it: every text run that holds more than white space, and every
-    // CDATA section, in document order.
+    // CDATA section, in document order; cut to at most maximumPresetNameBytes at a character boundary.
     bool hasPresetName = false;
     juce::String presetName;
 

@@ -4,6 +4,8 @@
 #include "processor/Parameters.h"
 #include "processor/PluginSettings.h"
 #include "processor/PresetFiles.h"
+#include "processor/PresetName.h"
+#include "processor/StateEnvelope.h"
 #include "tests/processor/FileSizeLimit.h"
 
 #include <sys/stat.h>
@@ -479,4 +481,70 @@ TEST(PresetMenu, FailedSaveKeepsTheExistingPreset)
     open.processor->changeProgramName(0, "-----");
     open.processor->loadPreset("Keep");
     EXPECT_EQ(open.processor->getProgramName(0), "Keep");
+}
+
+// The dialog refuses a name that a preset file's PresetName could not carry: it stays open for another
+// name and nothing is written.
+TEST(PresetMenu, SaveRefusesNamesAPresetCannotCarry)
+{
+    clearPresets();
+    OpenEditor open;
+    auto& e = *open.editor;
+    auto& dialog = Access::inputDialog(e);
+    open.processor->changeProgramName(0, "Current");
+
+    choose(e, "Save Preset");
+    for (const juce::juce_wchar c : {0xfffe, 0xffff, 0xd800, 0xdfff})
+    {
+        const juce::juce_wchar name[] = {'a', c, 'b', 0};
+        dialog.getTextBox().setText(juce::String(juce::CharPointer_UTF32(name)), false);
+        Mouse(e).clickCentre(*dialog.getButton(0));
+        EXPECT_TRUE(Access::overlay(e).isVisible()) << c;
+        EXPECT_EQ(open.processor->getProgramName(0), "Current") << c;
+    }
+    EXPECT_TRUE(getPresetNames().isEmpty());
+
+    // Invisible and four-byte characters are carried, and so saved.
+    const auto carried = juce::String::fromUTF8("a\xe2\x80\x8b\xf0\x9f\x8e\xb9");
+    dialog.getTextBox().setText(carried, false);
+    Mouse(e).clickCentre(*dialog.getButton(0));
+    EXPECT_FALSE(Access::overlay(e).isVisible());
+    EXPECT_EQ(getPresetNames(), juce::StringArray(carried));
+}
+
+// A restored name far longer than any preset's keeps only its bound: an editor opened afterwards, as when
+// a host loads a project and then shows the window, paints exactly as with that shorter name, and the
+// next state stays small.
+TEST(PresetMenu, AHugeRestoredNameShowsOnlyWhatIsKept)
+{
+    const auto unit = juce::String::fromUTF8("\xc3\xa9");
+    const auto huge = juce::String::repeatedString(unit, 1 << 19); // 1 MiB
+    const auto kept = juce::String::repeatedString(unit, (int)(maximumPresetNameBytes / 2));
+
+    const auto openAfterRestoring = [](const juce::String& name)
+    {
+        auto open = std::make_unique<OpenEditor>(false);
+        open->editor.reset();
+        const auto blob = StateEnvelope::wrap(presetXml(name, 0.4f));
+        open->processor->setStateInformation(blob.getData(), (int)blob.getSize());
+        open->editor.reset(
+            static_cast<TolvarReverbAudioProcessorEditor*>(open->processor->createEditorIfNeeded()));
+        return open;
+    };
+    const auto pngOf = [](const juce::Image& image)
+    {
+        juce::MemoryOutputStream png;
+        juce::PNGImageFormat().writeImageToStream(image, png);
+        return png.getMemoryBlock();
+    };
+
+    const auto withKept = openAfterRestoring(kept);
+    const auto withHuge = openAfterRestoring(huge);
+    EXPECT_EQ(withHuge->processor->getProgramName(0), kept);
+    EXPECT_EQ(labelText(*withHuge->editor), kept.toUpperCase());
+    EXPECT_TRUE(pngOf(snapshotWindow(*withHuge->editor)) == pngOf(snapshotWindow(*withKept->editor)));
+
+    juce::MemoryBlock state;
+    withHuge->processor->getStateInformation(state);
+    EXPECT_LT(state.getSize(), (size_t)16384);
 }

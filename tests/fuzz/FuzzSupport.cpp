@@ -1,6 +1,7 @@
 #include "FuzzSupport.h"
 
 #include "processor/PluginSettings.h"
+#include "processor/PresetName.h"
 #include "processor/StateEnvelope.h"
 #include "processor/StateXml.h"
 
@@ -73,6 +74,7 @@ void checkProcessorIsSound(TolvarReverbAudioProcessor& p)
     FUZZ_CHECK(content->hasPresetName);
     // The framework writes a carriage return in the name as it is, and XML reads it back as a line feed.
     const auto name = p.getProgramName(0);
+    FUZZ_CHECK(name.getNumBytesAsUTF8() <= maximumPresetNameBytes);
     const bool nameChangesOnReading = name.containsChar('\r');
     FUZZ_CHECK(content->presetName == name || nameChangesOnReading);
     FUZZ_CHECK(content->values.size() == (size_t)numParameters);

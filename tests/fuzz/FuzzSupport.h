@@ -15,7 +15,7 @@ TolvarReverbAudioProcessor& processor();
 
 // After any restore: every parameter is a number from 0 to 1, and the state the processor now writes
 // is clean (one PARAM per parameter with only id and value, then the PresetName carrying the current
-// name, nothing else, no larger than such a state can be) and restores to exactly itself.
+// name, within its bound, nothing else, no larger than such a state can be) and restores to exactly itself.
 void checkProcessorIsSound(TolvarReverbAudioProcessor& p);
 
 // Writes states of real use as seeds: "<folder>/state/*.bin" (blobs), "<folder>/preset/*.xml" and

@@ -138,6 +138,14 @@ TEST(PresetNames, LoadingRefusesOnlyWhatLeavesTheFolderSavingIsStricter)
         {".hidden", true, false},
         {"a\\b", true, false},
         {"..\\x", true, false},
+        // Characters a file name takes but the file's PresetName cannot carry.
+        {"a\xef\xbf\xbe" "b", true, false},       // U+FFFE
+        {"a\xef\xbf\xbf" "b", true, false},       // U+FFFF
+        {"a\xed\xa0\x80" "b", true, false},       // a lone high surrogate
+        {"a\xed\xb0\x80" "b", true, false},       // a lone low surrogate
+        {"zero\xe2\x80\x8bwidth", true, true}, // U+200B
+        {"\xef\xbb\xbf" "bom", true, true},       // U+FEFF
+        {"\xf0\x9f\x8e\xb9 Keys", true, true},   // four bytes
         // Ordinary names.
         {"Basic Reverb", true, true},
         {"Hall & Plate", true, true},
