@@ -2,12 +2,14 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <cstddef>
 
-// Process-wide settings shared by every instance; message thread only.
+// Process-wide settings shared by every instance. Hosts may build instances on several threads at
+// once, and each construction loads the file: the width is atomic so that those loads never race.
 struct PluginSettings
 {
-    int pluginWidth = -1; // editor width in pixels, -1 when never set
+    std::atomic<int> pluginWidth{-1}; // editor width in pixels, -1 when never set
 
     // Reads Settings.json; writes it with the current values when it is missing.
     static void load();

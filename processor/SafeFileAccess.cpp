@@ -1,6 +1,7 @@
 #include "processor/SafeFileAccess.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 
 #if JUCE_WINDOWS
@@ -194,13 +195,21 @@ bool writeAll(int fd, const void* data, size_t size)
     return true;
 }
 
+// Distinct for every call in the process, on any thread (the framework's shared Random is not safe
+// across threads); each process starts at a random point, so two processes rarely meet.
+juce::uint32 nextTemporaryNameNumber()
+{
+    static std::atomic<juce::uint32> next{(juce::uint32)juce::Random().nextInt()};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 // A short name, so that any name the folder takes for the final file also fits the temporary one.
 juce::File temporarySibling(const juce::File& file)
 {
     static constexpr char prefix[] = ".Quillmere-";
     static constexpr char extension[] = ".tmp";
     static_assert(sizeof(prefix) - 1 + 8 + sizeof(extension) - 1 == temporaryFileNameBytes);
-    const auto suffix = juce::String::toHexString((int)juce::Random::getSystemRandom().nextInt()).paddedLeft('0', 8);
+    const auto suffix = juce::String::toHexString((int)nextTemporaryNameNumber()).paddedLeft('0', 8);
     return file.getParentDirectory().getChildFile(prefix + suffix + extension);
 }
 } // namespace

@@ -2,11 +2,118 @@
 // and the message thread reads state: run under ThreadSanitizer to find data races.
 #include "TestSupport.h"
 
+#include "processor/PluginSettings.h"
 #include "processor/PresetFiles.h"
+#include "processor/SafeFileAccess.h"
 
 #include <atomic>
 #include <cmath>
 #include <thread>
+#include <vector>
+
+namespace
+{
+// Runs work(thread number) on count threads that all start at the same moment, and waits for them.
+template <typename Work> void runTogether(int count, Work work)
+{
+    std::atomic<int> waiting{count};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < count; ++t)
+        threads.emplace_back(
+            [&, t]
+            {
+                --waiting;
+                while (waiting > 0)
+                    std::this_thread::yield();
+                work(t);
+            });
+    for (auto& thread : threads)
+        thread.join();
+}
+
+// Names in folder that look like a replacement's temporary file.
+juce::StringArray temporaryFilesIn(const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& entry : folder.findChildFiles(juce::File::findFiles, false, ".Quillmere-*"))
+        names.add(entry.getFileName());
+    return names;
+}
+
+constexpr int builderThreads = 4;
+} // namespace
+
+// Some hosts build plug-ins on worker threads: every construction loads the shared settings, and the
+// first run on a machine writes the settings file from each of them.
+TEST(Stress, InstancesBuiltOnSeveralThreadsAtOnce)
+{
+    struct Round
+    {
+        const char* what;
+        bool filesThere;
+    };
+    for (const auto& round :
+         {Round{"first run: no folders, no settings", false}, Round{"saved width and start-up preset", true}})
+    {
+        SCOPED_TRACE(round.what);
+        TemporaryHome home;
+        if (round.filesThere)
+        {
+            home.writePreset("Basic Reverb",
+                             stateText({{dryIndex, 0.5f}, {wetIndex, 0.25f}}, "Basic Reverb"));
+            ASSERT_TRUE(home.settingsFile().replaceWithText("{\"PluginWidth\": 900}"));
+        }
+
+        std::vector<std::unique_ptr<TolvarReverbAudioProcessor>> built(builderThreads * 2);
+        runTogether(builderThreads,
+                    [&](int t)
+                    {
+                        built[(size_t)(2 * t)] = makeProcessor();
+                        built[(size_t)(2 * t + 1)] = makeProcessor();
+                    });
+
+        EXPECT_EQ(pluginSettings.pluginWidth, round.filesThere ? 900 : -1);
+        for (auto& p : built)
+        {
+            EXPECT_EQ(p->getProgramName(0), round.filesThere ? "Basic Reverb" : "-----");
+            EXPECT_EQ(p->getParameterValue(wetIndex), round.filesThere ? 0.25f : 0.0f);
+        }
+        juce::MemoryBlock settings;
+        ASSERT_TRUE(home.settingsFile().loadFileAsData(settings));
+        EXPECT_EQ(settings.toString().removeCharacters(" \r\n"),
+                  round.filesThere ? "{\"PluginWidth\":900}" : "{\"PluginWidth\":-1}");
+        EXPECT_TRUE(temporaryFilesIn(home.dataFolder()).isEmpty());
+    }
+}
+
+// Saves from several threads into one folder: each temporary name is taken by one writer only.
+TEST(Stress, FilesReplacedOnSeveralThreadsAtOnce)
+{
+    const auto folder = makeUniqueTemporaryFolder("quillmere-replace-");
+    constexpr int writesPerThread = 50;
+    std::atomic<int> failures{0};
+
+    runTogether(builderThreads,
+                [&](int t)
+                {
+                    for (int i = 0; i < writesPerThread; ++i)
+                    {
+                        // Each thread its own file, and all of them one shared file.
+                        const auto name = (i % 2 == 0) ? juce::String("shared") : "own-" + juce::String(t);
+                        const auto text = juce::String(t) + ":" + juce::String(i);
+                        if (!replaceFileContent(folder.getChildFile(name), text.toRawUTF8(),
+                                                text.getNumBytesAsUTF8()))
+                            ++failures;
+                    }
+                });
+
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_TRUE(temporaryFilesIn(folder).isEmpty());
+    for (int t = 0; t < builderThreads; ++t)
+        EXPECT_EQ(folder.getChildFile("own-" + juce::String(t)).loadFileAsString(),
+                  juce::String(t) + ":" + juce::String(writesPerThread - 1));
+    folder.deleteRecursively();
+}
 
 TEST(Stress, ControlAndAudioThreadsRaceFree)
 {
