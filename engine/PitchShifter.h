@@ -3,10 +3,6 @@
 #include <cmath>
 #include <cstdint>
 
-// Whether this processor can render grains eight lanes at a time (AVX), with the same samples
-// bit for bit as the four-lane form every x86-64 processor has.
-bool processorHasWideGrainGroups();
-
 // One grain of the shifter: a raised window over a stretch of the ring read at the
 // shifter's speed.
 struct Grain
@@ -16,24 +12,10 @@ struct Grain
     float increment = 1.0f;
     float position = 0.0f;
     bool active = false;
-    // A grain in its steady run, noted so its next blocks need few checks: how many more
-    // samples it can render that way (0 while not in that run), the start, length, increment
-    // and position it was noted with (in the order of the fields above, so one comparison
-    // checks all four), the ring slot below its position, its start and length as floats and
-    // whether its position is whole. Kept by the shifter and trusted only while the grain's
-    // own fields still agree.
-    int32_t steadyRoom = 0;
-    int32_t steadyStart = 0;
-    int32_t steadyLength = 0;
-    float steadyIncrement = 0.0f;
-    float steadyPosition = 0.0f;
-    int32_t steadySlot = 0;
-    float steadyStartF = 0.0f;
-    float steadyLengthF = 0.0f;
-    bool steadyWhole = false;
 
-    int render(int n, const float* ring, int ringSize, float* out,
-               bool wideGroups = processorHasWideGrainGroups());
+    // Adds at most n windowed samples into out, one at a time, and returns how many: n, or
+    // fewer when the grain ends in the block.
+    int render(int n, const float* ring, int ringSize, float* out);
 };
 
 // Granular pitch shifter: twelve overlapping grains read a circular memory at the
@@ -49,6 +31,12 @@ public:
     // sample long and the jitter arithmetic in range.
     static constexpr int minSampleRate = 1;
     static constexpr int maxSampleRate = 192000;
+    // The longest block whose grains are rendered several samples at a time (the engine's
+    // chunk); a longer one takes the sample-by-sample form.
+    static constexpr int maxLaneBlock = 1024;
+    // Slots past the ring's end that hold its first slots again: a grain reads at most
+    // twice its block's length ahead, so those reads never wrap.
+    static constexpr int ringMirror = 2 * maxLaneBlock;
 
     PitchShifter(float pitchRatio, int rate);
 
@@ -62,12 +50,17 @@ public:
     // The scale process() applies to the grains' sum.
     static float outputScale() { return 1.0f / std::sqrt(6.0f); }
 
-    float ring[ringSize];
+    float ring[ringSize + ringMirror];
     Grain grains[numGrains];
     int32_t sampleRate = 0;
     float ratio;
     int32_t writeCount = 0;
     float grainSize = 0.0f;
-    // Renders eight lanes at a time; on by default where the processor can.
-    bool wideGroups = processorHasWideGrainGroups();
+
+private:
+    friend struct PitchShifterTestAccess;
+    void storeBlock(const float* input, int n);
+
+    // Eight lanes at a time where the processor has AVX, four elsewhere: the same samples.
+    int lanes;
 };

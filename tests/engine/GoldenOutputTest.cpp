@@ -46,7 +46,7 @@ uint64_t fnv1a(uint64_t h, const std::vector<float>& v)
 
 // Runs a stereo pair as the plug-in does and hashes both outputs, the shifters rendering
 // grains four or (where the processor can) eight lanes at a time.
-uint64_t render(const GoldenCase& c, bool wideGrains)
+uint64_t render(const GoldenCase& c, int grainLanes)
 {
     constexpr int length = 30000;
     seedEngineRandom(1u);
@@ -58,8 +58,8 @@ uint64_t render(const GoldenCase& c, bool wideGrains)
             e->setSampleRate(c.rate);
         for (int i = 0; i < numParameters; ++i)
             e->setParameter(i, c.values[i]);
-        e->shiftUp.wideGroups = wideGrains;
-        e->shiftDown.wideGroups = wideGrains;
+        PitchShifterTestAccess::useLanes(e->shiftUp, grainLanes);
+        PitchShifterTestAccess::useLanes(e->shiftDown, grainLanes);
     }
     const bool stereo = left->stereo;
     auto inL = makeNoise(length, 101, 0.7f);
@@ -145,11 +145,11 @@ const GoldenCase cases[] = {
 
 TEST(GoldenOutput, HashesMatch)
 {
-    for (const bool wide : grainLaneForms())
+    for (const int lanes : grainLaneForms())
         for (const auto& c : cases)
         {
-            const uint64_t h = render(c, wide);
-            const char* form = wide ? " (eight lanes)" : " (four lanes)";
+            const uint64_t h = render(c, lanes);
+            const char* form = laneFormName(lanes);
 #if defined(_WIN32)
             EXPECT_EQ(h, c.windowsHash) << c.name << form << ": 0x" << std::hex << h;
 #else

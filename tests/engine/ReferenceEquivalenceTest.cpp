@@ -449,42 +449,91 @@ TEST(ReferenceEquivalence, GrainRenderMatchesPerSampleForm)
         g.start = rnd.below(1040000);
         g.length = 1 + rnd.below(16000);
         g.active = trial % 50 != 0;
-        // Positions before, inside and near the end of the window, near ring wrap too.
         const int offset = rnd.below(3) == 0 ? -rnd.below(40) : rnd.below(g.length + 4);
-        const int whole = std::max(0, g.start + offset);
-        g.position = static_cast<float>(whole) + (rnd.below(2) == 0 ? 0.0f : 0.5f);
-        if (trial % 7 == 0)
-            g.position = static_cast<float>(ringSize * (1 + rnd.below(30)) - rnd.below(9)) + 0.5f;
-        if (trial % 7 == 3)
-        {
-            // A window opening just before the end of the ring.
-            g.start = ringSize * (1 + rnd.below(30)) - rnd.below(40);
-            g.position = static_cast<float>(g.start) + (rnd.below(2) == 0 ? 0.0f : 0.5f);
-        }
+        g.position = static_cast<float>(std::max(0, g.start + offset)) + (rnd.below(2) == 0 ? 0.0f : 0.5f);
         Grain r = g;
         const int n = rnd.below(300);
-        // Every other round of the four increments eight lanes wide, where the processor can.
-        const bool wide = (trial / 4) % 2 == 1 && processorHasWideGrainGroups();
-        std::vector<float> outFast = makeNoise(n + 1, rnd.next()), outRef = outFast;
-        const int renderedFast = g.render(n, ring.data(), ringSize, outFast.data(), wide);
+        std::vector<float> out = makeNoise(n + 1, rnd.next()), outRef = out;
+        const int rendered = g.render(n, ring.data(), ringSize, out.data());
         const int renderedRef = referenceRender(r, n, ring.data(), ringSize, outRef.data());
-        ASSERT_EQ(renderedFast, renderedRef) << trial;
-        ASSERT_TRUE(sameBits(outFast, outRef)) << trial << (wide ? " (eight lanes)" : " (four lanes)");
+        ASSERT_EQ(rendered, renderedRef) << trial;
+        ASSERT_TRUE(sameBits(out, outRef)) << trial;
         ASSERT_EQ(g.position, r.position) << trial;
         ASSERT_EQ(g.active, r.active) << trial;
     }
+}
+
+// Grains in every state the shifter may meet, in each lane form: windows not yet open, open
+// and about to end; whole and half positions; reads near the ring's end and windows opening
+// just before it; inactive grains; steps other than the shifter's, which go sample by sample.
+TEST(ReferenceEquivalence, ShifterGrainStatesMatchPerSampleForm)
+{
+    constexpr int ringSize = PitchShifter::ringSize;
+    Random rnd{5u};
+    const float increments[] = {0.5f, 2.0f, 0.5f, 2.0f, 0.75f, 1.0f};
+    std::vector<float> out(2048), outRef(2048);
+    for (const int lanes : grainLaneForms())
+        for (int trial = 0; trial < 120; ++trial)
+        {
+            const float ratio = trial % 2 == 0 ? 2.0f : 0.5f;
+            auto ps = std::make_unique<PitchShifter>(ratio, 48000);
+            PitchShifterTestAccess::useLanes(*ps, lanes);
+            auto fill = makeNoise(ringSize, rnd.next());
+            seedEngineRandom(rnd.next());
+            ps->process(fill.data(), fill.data(), ringSize);
+            ps->writeCount = rnd.below(990000);
+            for (auto& g : ps->grains)
+            {
+                g.increment = rnd.below(4) == 0 ? increments[rnd.below(6)] : ratio;
+                g.start = rnd.below(1040000);
+                g.length = 1 + rnd.below(16000);
+                g.active = rnd.below(50) != 0;
+                // Positions before, inside and near the end of the window, near ring wrap too.
+                const int offset = rnd.below(3) == 0 ? -rnd.below(40) : rnd.below(g.length + 4);
+                g.position =
+                    static_cast<float>(std::max(0, g.start + offset)) + (rnd.below(2) == 0 ? 0.0f : 0.5f);
+                if (rnd.below(7) == 0)
+                    g.position = static_cast<float>(ringSize * (1 + rnd.below(30)) - rnd.below(9)) + 0.5f;
+                if (rnd.below(7) == 0)
+                {
+                    // A window opening just before the end of the ring.
+                    g.start = ringSize * (1 + rnd.below(30)) - rnd.below(40);
+                    g.position = static_cast<float>(g.start) + (rnd.below(2) == 0 ? 0.0f : 0.5f);
+                }
+            }
+            ReferenceShifter ref(*ps);
+            for (int block = 0; block < 4; ++block)
+            {
+                const int n = 1 + rnd.below(block == 3 ? 2048 : 300);
+                const auto in = makeNoise(n, rnd.next());
+                const uint32_t seed = rnd.next();
+                seedEngineRandom(seed);
+                ps->process(in.data(), out.data(), n);
+                seedEngineRandom(seed);
+                ref.process(in.data(), outRef.data(), n);
+                ASSERT_TRUE(sameBits(std::vector<float>(out.begin(), out.begin() + n),
+                                     std::vector<float>(outRef.begin(), outRef.begin() + n)))
+                    << "trial " << trial << " block " << block << laneFormName(lanes);
+                for (int i = 0; i < PitchShifter::numGrains; ++i)
+                {
+                    ASSERT_TRUE(sameValue(ps->grains[i].position, ref.grains[i].position))
+                        << "trial " << trial << " grain " << i << laneFormName(lanes);
+                    ASSERT_EQ(ps->grains[i].active, ref.grains[i].active) << trial << laneFormName(lanes);
+                }
+            }
+        }
 }
 
 namespace
 {
 // Whole shifter blocks, mostly small as at live block sizes, from a fresh layout (windows
 // not yet open), across the ring's end, and again across the counters' wrap.
-void checkShifterBlocks(float ratio, int rate, bool wide)
+void checkShifterBlocks(float ratio, int rate, int lanes)
 {
     constexpr int ringSize = PitchShifter::ringSize;
-    const char* form = wide ? " (eight lanes)" : " (four lanes)";
+    const char* form = laneFormName(lanes);
     auto ps = std::make_unique<PitchShifter>(ratio, rate);
-    ps->wideGroups = wide;
+    PitchShifterTestAccess::useLanes(*ps, lanes);
     ReferenceShifter ref(*ps);
     Random rnd{static_cast<uint32_t>(rate) + (ratio > 1.0f ? 1u : 0u)};
     std::vector<float> out(2048), outRef(2048);
@@ -507,8 +556,7 @@ void checkShifterBlocks(float ratio, int rate, bool wide)
         for (int done = 0; done < 45000;)
         {
             int n = 1 + rnd.below(rnd.below(8) == 0 ? 2048 : 70);
-            // Half the blocks in whole groups of four, as hosts send them, so grains
-            // also run many blocks in a row on their checked steady path.
+            // Half the blocks in whole groups of four, as hosts send them.
             if (rnd.below(2) == 0)
                 n = 4 * ((n + 3) / 4);
             const auto in = makeNoise(n, rnd.next());
@@ -536,11 +584,11 @@ void checkShifterBlocks(float ratio, int rate, bool wide)
 // With grains rendered four lanes at a time and, where the processor can, eight.
 TEST(ReferenceEquivalence, ShifterBlocksMatchPerSampleForm)
 {
-    for (const bool wide : grainLaneForms())
+    for (const int lanes : grainLaneForms())
         for (float ratio : {2.0f, 0.5f})
             for (int rate : {48000, 44100, 96000})
             {
-                checkShifterBlocks(ratio, rate, wide);
+                checkShifterBlocks(ratio, rate, lanes);
                 if (::testing::Test::HasFatalFailure())
                     return;
             }

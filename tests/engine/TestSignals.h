@@ -1,17 +1,19 @@
 #pragma once
 
-#include "engine/PitchShifter.h"
+#include "engine/PitchShifterTestAccess.h"
 
 #include <cstdint>
 #include <vector>
 
-// The shifter's grain-rendering forms this processor runs: four lanes always, eight with AVX
-// (false and true, as PitchShifter::wideGroups takes them).
-inline std::vector<bool> grainLaneForms()
+// The shifter's grain-rendering forms this processor runs: four lanes always, eight with AVX.
+inline std::vector<int> grainLaneForms()
 {
-    if (processorHasWideGrainGroups())
-        return {false, true};
-    return {false};
+    return PitchShifterTestAccess::laneForms();
+}
+
+inline const char* laneFormName(int lanes)
+{
+    return lanes == 8 ? " (eight lanes)" : " (four lanes)";
 }
 
 // Deterministic test input: white noise in -amplitude..amplitude.

@@ -76,9 +76,9 @@ class ModuleFile(unittest.TestCase):
 
     def test_baseline_x86_64_code(self):
         # The module runs on any x86-64 CPU: AVX instructions (VEX-encoded, mnemonics starting
-        # with "v") appear only in the grain renderer's wide forms (four group renderers and the
-        # steady-grain loops of the two shifters), which run after the processor has reported
-        # AVX; nothing anywhere uses AVX-512 registers.
+        # with "v") appear only in the shifter's eight-lane grain loop, the one function built
+        # for AVX, which runs after the processor has reported it; nothing anywhere uses
+        # AVX-512 registers.
         listing = subprocess.run([OBJDUMP, "-d", "--no-show-raw-insn", MODULE], check=True,
                                  capture_output=True, text=True).stdout
         self.assertGreater(len(listing), 1000000)
@@ -91,8 +91,8 @@ class ModuleFile(unittest.TestCase):
                 function = header.group(1)
             elif re.match(r"^\s+[0-9a-f]+:\s+v[a-z0-9]+\s", line):
                 avx_in[function] = avx_in.get(function, 0) + 1
-        wide_form = [f for f in avx_in if re.search("renderOpenGroupsWide|renderSteadyGrainsWide", f)]
-        self.assertEqual(len(wide_form), 6, avx_in)
+        wide_form = [f for f in avx_in if re.search("renderGrainsEightLanes", f)]
+        self.assertEqual(len(wide_form), 1, avx_in)
         self.assertEqual([f for f in avx_in if f not in wide_form], [])
 
 
