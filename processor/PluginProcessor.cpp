@@ -1,6 +1,7 @@
 #include "processor/PluginProcessor.h"
 
 #include "editor/PluginEditor.h"
+#include "processor/PlausibleAudio.h"
 #include "processor/PluginSettings.h"
 #include "processor/PresetFiles.h"
 #include "processor/PresetName.h"
@@ -34,17 +35,6 @@ std::array<int, numParameters> indicesInIdOrder()
     std::sort(order.begin(), order.end(),
               [](int a, int b) { return std::strcmp(parameterIDs[a], parameterIDs[b]) < 0; });
     return order;
-}
-
-// No real audio comes near this level (+120 dBFS); beyond it, or not a number, a sample is a fault.
-constexpr float largestPlausibleSample = 1.0e6f;
-
-bool isPlausibleAudio(const float* samples, int n)
-{
-    bool plausible = true;
-    for (int i = 0; i < n; ++i)
-        plausible &= std::fabs(samples[i]) <= largestPlausibleSample; // false for NaN
-    return plausible;
 }
 
 // Clearing both engines zeroes megabytes; recovery from faulty blocks clears them at most once in this
