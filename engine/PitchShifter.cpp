@@ -164,17 +164,19 @@ inline bool onHalfSampleGrid(const Grain& g, int32_t& p2)
 }
 
 // Grain::render for a grain stepping by 2 or 0.5, with the usual stretch (on the half-sample
-// grid, inside its open window) rendered in whole groups of lanes from the mirrored ring,
-// which those reads never run past. Samples before the window opens and after the last whole
+// grid, inside its open window) rendered in whole groups of lanes, reading the ring from the
+// grain's slot on without wrapping. Samples before the window opens and after the last whole
 // group go one at a time, and so does the whole block when the grain is off the grid or the
-// block is longer than the mirror covers.
+// block is longer than a run the ring reads without wrapping.
 template <int lanes, bool stepTwo>
-[[gnu::always_inline]] inline int renderExactSteps(Grain& g, int n, const float* ring, float* out)
+[[gnu::always_inline]] inline int renderExactSteps(Grain& g, int n, const PitchShifter::Ring& ring,
+                                                   float* out)
 {
+    const float* samples = ring.at(0);
     constexpr int ringSize = PitchShifter::ringSize;
     int32_t p2 = 0;
     if (n > PitchShifter::maxLaneBlock || !g.active || !onHalfSampleGrid(g, p2))
-        return g.render(n, ring, ringSize, out);
+        return g.render(n, samples, ringSize, out);
 
     // Counted in half samples: the grain ends after the first sample whose next position
     // reaches its end, and its window opens at its start.
@@ -182,7 +184,7 @@ template <int lanes, bool stepTwo>
     const int32_t untilEnd = 2 * (g.start + g.length) - p2;
     const int count = std::min(n, untilEnd <= 0 ? 1 : samplesFor(untilEnd));
     const int32_t untilOpen = 2 * g.start - p2;
-    int done = untilOpen > 0 ? g.render(std::min(count, samplesFor(untilOpen)), ring, ringSize, out) : 0;
+    int done = untilOpen > 0 ? g.render(std::min(count, samplesFor(untilOpen)), samples, ringSize, out) : 0;
 
     const int groups = (count - done) / lanes;
     if (groups > 0)
@@ -190,7 +192,7 @@ template <int lanes, bool stepTwo>
         p2 += done * (stepTwo ? 4 : 1);
         const float offset = g.position - static_cast<float>(g.start);
         const float length = static_cast<float>(g.length);
-        const float* slots = ring + (p2 >> 1) % ringSize;
+        const float* slots = ring.at((p2 >> 1) % ringSize);
         if ((p2 & 1) == 0)
             renderOpenRun<lanes, ExactSteps<stepTwo, true>>(offset, length, slots, out + done, groups);
         else
@@ -201,18 +203,19 @@ template <int lanes, bool stepTwo>
             g.active = false;
     }
     if (done < count)
-        done += g.render(count - done, ring, ringSize, out + done);
+        done += g.render(count - done, samples, ringSize, out + done);
     return done;
 }
 
 template <int lanes>
-[[gnu::always_inline]] inline int renderGrainInLanes(Grain& g, int n, const float* ring, float* out)
+[[gnu::always_inline]] inline int renderGrainInLanes(Grain& g, int n, const PitchShifter::Ring& ring,
+                                                     float* out)
 {
     if (g.increment == 2.0f)
         return renderExactSteps<lanes, true>(g, n, ring, out);
     if (g.increment == 0.5f)
         return renderExactSteps<lanes, false>(g, n, ring, out);
-    return g.render(n, ring, PitchShifter::ringSize, out);
+    return g.render(n, ring.at(0), PitchShifter::ringSize, out);
 }
 
 // A grain that ended at block offset `offset` starts again with two draws: a start up to the
@@ -289,7 +292,7 @@ void PitchShifter::prepare(int rate)
         rate = minSampleRate;
     if (rate > maxSampleRate)
         rate = maxSampleRate;
-    std::memset(ring, 0, sizeof(ring));
+    ring.clear();
     grainSize = static_cast<float>(static_cast<double>(rate) / 48000.0 * 4000.0);
     int32_t length = static_cast<int32_t>(grainSize);
     if (length < 1)
@@ -315,20 +318,16 @@ void PitchShifter::process(const float* input, float* out, int n)
         out[j] = out[j] * scale;
 }
 
-// The block goes in one grain size ahead of writeCount, piece by piece up to the end of the
-// ring; what lands in the ring's first slots is written again past its end.
+// The block goes in one grain size ahead of writeCount, in runs the ring takes at once.
 void PitchShifter::storeBlock(const float* input, int n)
 {
     int32_t slot = (writeCount + static_cast<int32_t>(grainSize)) % ringSize;
     for (int j = 0; j < n;)
     {
-        const int piece = std::min(n - j, ringSize - slot);
-        std::memcpy(ring + slot, input + j, sizeof(float) * static_cast<size_t>(piece));
-        if (slot < ringMirror)
-            std::memcpy(ring + ringSize + slot, input + j,
-                        sizeof(float) * static_cast<size_t>(std::min(piece, ringMirror - slot)));
-        j += piece;
-        slot = 0;
+        const int run = std::min(n - j, Ring::longestRun);
+        ring.write(slot, input + j, run);
+        slot = Ring::after(slot, run);
+        j += run;
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/SampleRing.h"
+
 #include <cmath>
 #include <cstdint>
 
@@ -34,9 +36,8 @@ public:
     // The longest block whose grains are rendered several samples at a time (the engine's
     // chunk); a longer one takes the sample-by-sample form.
     static constexpr int maxLaneBlock = 1024;
-    // Slots past the ring's end that hold its first slots again: a grain reads at most
-    // twice its block's length ahead, so those reads never wrap.
-    static constexpr int ringMirror = 2 * maxLaneBlock;
+    // A grain reads at most twice its block's length ahead of its position.
+    using Ring = SampleRing<ringSize, 2 * maxLaneBlock>;
 
     PitchShifter(float pitchRatio, int rate);
 
@@ -50,7 +51,7 @@ public:
     // The scale process() applies to the grains' sum.
     static float outputScale() { return 1.0f / std::sqrt(6.0f); }
 
-    float ring[ringSize + ringMirror];
+    Ring ring;
     Grain grains[numGrains];
     int32_t sampleRate = 0;
     float ratio;

@@ -209,8 +209,8 @@ void ReverbEngine::setSampleRate(int newSampleRate)
 
 void ReverbEngine::clear()
 {
-    std::memset(shiftDown.ring, 0, sizeof(shiftDown.ring));
-    std::memset(shiftUp.ring, 0, sizeof(shiftUp.ring));
+    shiftDown.ring.clear();
+    shiftUp.ring.clear();
     for (auto& line : tankDelays)
     {
         std::memset(line.ring, 0, sizeof(line.ring));

@@ -235,7 +235,7 @@ TEST(PitchShifter, InputLandsOneGrainAheadAcrossTheRingEnd)
         }
         // The newest ringSize samples, each in its slot: (count + grain) mod ringSize.
         for (int i = length - ringSize; i < length; ++i)
-            ASSERT_EQ(ps->ring[(i + grain) % ringSize], static_cast<float>(i + 1))
+            ASSERT_EQ(*ps->ring.at((i + grain) % ringSize), static_cast<float>(i + 1))
                 << "block " << block << " sample " << i;
     }
 }

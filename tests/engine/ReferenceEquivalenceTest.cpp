@@ -187,7 +187,7 @@ struct ReferenceShifter
     int writeCount;
 
     explicit ReferenceShifter(const PitchShifter& ps)
-        : ring(ps.ring, ps.ring + size), sampleRate(ps.sampleRate), grainSize(ps.grainSize),
+        : ring(ps.ring.at(0), ps.ring.at(0) + size), sampleRate(ps.sampleRate), grainSize(ps.grainSize),
           writeCount(ps.writeCount)
     {
         for (int i = 0; i < PitchShifter::numGrains; ++i)
