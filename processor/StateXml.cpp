@@ -14,9 +14,10 @@
 
 namespace
 {
-// A PARAM value as the framework's number reading takes it (leading white space and a sign, then a
-// decimal number; whatever follows is ignored; no number at all is 0), except that a value that is
-// not a finite number (NaN, infinity, an exponent beyond the double range) is 0. Clamped to 0..1.
+// A PARAM value as the framework's number reading takes it: leading white space and a sign, then "inf"
+// (any case) for infinity or a decimal number, whatever follows; no number at all is 0, and so is "nan".
+// A number beyond the double range reads as infinite. The parameter's range then puts the value into
+// 0..1, infinity at 1; not a number, which no range can place, stays 0.
 double parseParameterValue(const juce::String& text)
 {
     auto p = text.getCharPointer().findEndOfWhitespace();
@@ -25,21 +26,41 @@ double parseParameterValue(const juce::String& text)
     if (*p == '-' || *p == '+')
         negative = p.getAndAdvance() == '-';
 
-    // The longest prefix that is a decimal number: digits, a point and digits, an exponent.
+    const auto isLetter = [](juce::juce_wchar c, char lower) { return c == lower || c == lower - 'a' + 'A'; };
+    if (isLetter(p[0], 'i') && isLetter(p[1], 'n') && isLetter(p[2], 'f'))
+        return negative ? 0.0 : 1.0;
+
+    // The longest prefix that is a decimal number: digits, a point and digits, an exponent. Its decimal
+    // magnitude m, the number lying in [10^(m-1), 10^m), tells a number too large for a double from one
+    // too small.
+    constexpr long long magnitudeCap = 1LL << 40; // far beyond any double, far from overflowing
     std::string number;
     auto isDigit = [](juce::juce_wchar c) { return c >= '0' && c <= '9'; };
     int mantissaDigits = 0;
+    long long integerDigits = 0; // significant digits before the point
+    long long fractionZeros = 0; // zeros after the point before the first significant digit
     for (; isDigit(*p); ++p, ++mantissaDigits)
+    {
+        if (integerDigits > 0 || *p != '0')
+            integerDigits = std::min(integerDigits + 1, magnitudeCap);
         number += (char)*p;
+    }
     if (*p == '.')
     {
         number += '.';
+        bool significant = integerDigits > 0;
         for (++p; isDigit(*p); ++p, ++mantissaDigits)
+        {
+            significant = significant || *p != '0';
+            if (!significant)
+                fractionZeros = std::min(fractionZeros + 1, magnitudeCap);
             number += (char)*p;
+        }
     }
     if (mantissaDigits == 0)
         return 0.0;
 
+    long long exponentValue = 0;
     if (*p == 'e' || *p == 'E')
     {
         auto q = p + 1;
@@ -49,14 +70,25 @@ double parseParameterValue(const juce::String& text)
         if (isDigit(*q))
         {
             for (; isDigit(*q); ++q)
+            {
+                exponentValue = std::min(exponentValue * 10 + (*q - '0'), magnitudeCap);
                 exponent += (char)*q;
+            }
             number += exponent;
+            if (exponent[1] == '-')
+                exponentValue = -exponentValue;
         }
     }
 
     // from_chars, unlike the framework's parser and strtod, neither overflows nor depends on the locale.
     double value = 0.0;
     const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (result.ec == std::errc::result_out_of_range)
+    {
+        // Beyond the range: infinite, at one end of 0..1. Below it: as good as 0.
+        const auto magnitude = (integerDigits > 0 ? integerDigits : -fractionZeros) + exponentValue;
+        return magnitude > 0 && !negative ? 1.0 : 0.0;
+    }
     if (result.ec != std::errc() || !std::isfinite(value))
         return 0.0;
 

@@ -167,18 +167,24 @@ TEST_F(ProcessorTest, StateWithoutPresetNameGetsTheEmptyName)
     EXPECT_FLOAT_EQ(p->getParameterValue(wetIndex), 0.5f);
 }
 
-// A value is read as a decimal number after optional white space and sign, whatever follows it; a value
-// that is not a finite number (NaN, infinity, an exponent beyond any double) counts as 0; the range
-// limits the rest to 0..1. The saved state then writes each as a plain number.
-TEST_F(ProcessorTest, ParameterValuesAreReadAsFiniteNumbers)
+// A value is read as the framework reads it: after optional white space and sign, "inf" or a decimal
+// number, whatever follows; a number beyond the double range is infinite. The range then limits it to
+// 0..1, infinity at 1; NaN, which no range places, counts as 0. The saved state writes each as a plain
+// number. Each row's value is what the framework's restore gives.
+TEST_F(ProcessorTest, ParameterValuesAreReadAsTheFrameworkReadsThem)
 {
     const struct
     {
         const char* text;
         float expected;
     } cases[] = {
-        {"nan", 0.0f},          {"inf", 0.0f},           {"-inf", 0.0f},          {"1e99999999999", 0.0f},
-        {"-1e99999999999", 0.0f}, {"1e400", 0.0f},       {"1e-99999999999", 0.0f}, {"99999999999999999999", 1.0f},
+        {"nan", 0.0f},           {"-nan", 0.0f},           {"NaN", 0.0f},
+        {"inf", 1.0f},           {"+inf", 1.0f},           {"INFINITY", 1.0f},
+        {"Infx", 1.0f},          {"-inf", 0.0f},           {"in", 0.0f},
+        {"1e400", 1.0f},         {"1e309", 1.0f},          {"1e99999999999", 1.0f},
+        {"0.0000001e400", 1.0f}, {"-1e400", 0.0f},         {"-1e99999999999", 0.0f},
+        {"1e-400", 0.0f},        {"1e-99999999999", 0.0f}, {"99999999999999999999", 1.0f},
+        {"0.1e-400", 0.0f},      {"-0.001e400", 0.0f},     {"100e-2", 1.0f},
         {"-7", 0.0f},           {"7", 1.0f},             {"0.25", 0.25f},         {" \t0.75", 0.75f},
         {"+0.5", 0.5f},         {".5", 0.5f},            {"0.5abc", 0.5f},        {"25e-2", 0.25f},
         {"2.5E-1xyz", 0.25f},   {"0.5e", 0.5f},          {"0x1p-1", 0.0f},        {"", 0.0f},
