@@ -287,8 +287,21 @@ void XMLCALL onProcessingInstruction(void* r, const XML_Char*, const XML_Char*)
 {
     Reader::of(r).processingInstruction();
 }
-// A document type declaration brings entities, which can expand without bound: never read one.
-void XMLCALL onDoctype(void* r, const XML_Char*, const XML_Char*, const XML_Char*, int)
+// A document type declaration is read as the framework reads it, except for what it could declare:
+// entities, which can expand without bound, and attribute defaults, which the framework never applies.
+// A reference to an entity declared nowhere that is read (an external subset is never read) is refused
+// as well.
+void XMLCALL onEntityDeclaration(void* r, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
+                                 const XML_Char*, const XML_Char*, const XML_Char*)
+{
+    Reader::of(r).refuse();
+}
+void XMLCALL onAttributeListDeclaration(void* r, const XML_Char*, const XML_Char*, const XML_Char*,
+                                        const XML_Char*, int)
+{
+    Reader::of(r).refuse();
+}
+void XMLCALL onSkippedEntity(void* r, const XML_Char*, int)
 {
     Reader::of(r).refuse();
 }
@@ -331,7 +344,9 @@ std::optional<StateContent> readStateContent(const char* text, std::size_t numBy
     XML_SetCharacterDataHandler(reader.parser, onCharacters);
     XML_SetCdataSectionHandler(reader.parser, onStartCData, onEndCData);
     XML_SetProcessingInstructionHandler(reader.parser, onProcessingInstruction);
-    XML_SetStartDoctypeDeclHandler(reader.parser, onDoctype);
+    XML_SetEntityDeclHandler(reader.parser, onEntityDeclaration);
+    XML_SetAttlistDeclHandler(reader.parser, onAttributeListDeclaration);
+    XML_SetSkippedEntityHandler(reader.parser, onSkippedEntity);
     XML_SetParamEntityParsing(reader.parser, XML_PARAM_ENTITY_PARSING_NEVER);
 
     const auto status = XML_Parse(reader.parser, text, (int)numBytes, XML_TRUE);

@@ -29,9 +29,9 @@ struct StateContent
 // Elements nested deeper than this make the text unreadable; a state needs three levels.
 constexpr int maximumStateDepth = 64;
 
-// The content of UTF-8 XML text, or nothing when the text is not well-formed XML, declares a
-// document type (and with it entities), nests deeper than maximumStateDepth, or starts with a
-// byte-order mark. The text ends at its first zero byte; white space before it and anything after
+// The content of UTF-8 XML text, or nothing when the text is not well-formed XML, declares an entity
+// or an attribute list in its document type, refers to an entity it does not declare, nests deeper
+// than maximumStateDepth, or starts with a byte-order mark. The text ends at its first zero byte; white space before it and anything after
 // the root's end tag are ignored.
 std::optional<StateContent> readStateContent(const char* text, std::size_t numBytes);
 

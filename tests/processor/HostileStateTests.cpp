@@ -51,6 +51,22 @@ void setDistinctState(TolvarReverbAudioProcessor& p)
     setEveryParameter(p);
     p.changeProgramName(0, "Kept");
 }
+
+// Restores text as a host's saved state, or as a preset file loaded from the Presets folder.
+void restoreText(TolvarReverbAudioProcessor& p, const TemporaryHome& home, const juce::String& text,
+                 bool asPreset)
+{
+    if (asPreset)
+    {
+        home.writePreset("Restored", text);
+        p.loadPreset("Restored");
+    }
+    else
+    {
+        const auto blob = makeBlob(text);
+        p.setStateInformation(blob.getData(), (int)blob.getSize());
+    }
+}
 } // namespace
 
 // Unreadable text changes nothing, through a host's restore and through a preset file alike.
@@ -73,7 +89,6 @@ TEST_F(ProcessorTest, MalformedTextChangesNothing)
         "<Quillmere><PresetName>&nbsp;</PresetName></Quillmere>",       // an HTML entity
         "<Quillmere><PresetName>\x01</PresetName></Quillmere>",         // a control character
         "\xef\xbb\xbf<Quillmere><PARAM id=\"Wet\" value=\"0.5\"/></Quillmere>", // the framework finds no element
-        "<!DOCTYPE Quillmere><Quillmere><PARAM id=\"Wet\" value=\"0.5\"/></Quillmere>",
         "<Quillmere><!DOCTYPE x></Quillmere>",
     };
 
@@ -90,6 +105,57 @@ TEST_F(ProcessorTest, MalformedTextChangesNothing)
         home.writePreset("Hostile", juce::String::fromUTF8(text));
         p->loadPreset("Hostile");
         EXPECT_EQ(stateOf(*p), before) << text;
+    }
+}
+
+// A document type is read as the framework reads it, unless it declares entities or attribute lists,
+// or the text refers to an entity that nothing read declares.
+TEST_F(ProcessorTest, DocumentTypesAreReadUnlessTheyDeclareWhatTheFrameworkWouldNot)
+{
+    const juce::String root = "<Quillmere><PARAM id=\"Wet\" value=\"0.5\"/><PresetName>D</PresetName></Quillmere>";
+    const struct
+    {
+        juce::String text;
+        bool read;
+    } cases[] = {
+        {"<!DOCTYPE Quillmere>" + root, true},
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE Quillmere>\n" + root, true},
+        {"<!DOCTYPE Quillmere SYSTEM \"quillmere.dtd\">" + root, true},
+        {"<!DOCTYPE Quillmere PUBLIC \"-//Orrindale//Quillmere//EN\" \"q.dtd\">" + root, true},
+        {"<!DOCTYPE Quillmere []>" + root, true},
+        {"<!DOCTYPE Quillmere [<!ELEMENT Quillmere ANY><!-- note --><?pi x?>]>" + root, true},
+        {"<!DOCTYPE Other>" + root, true},
+        {"<!DOCTYPE Quillmere [%p;]>" + root, true}, // a reference that declares nothing
+        // Declarations the framework would read otherwise, or not at all.
+        {"<!DOCTYPE Quillmere [<!ENTITY a \"b\">]>" + root, false},
+        {"<!DOCTYPE Quillmere [<!ENTITY % p \"b\">]>" + root, false},
+        {"<!DOCTYPE Quillmere [<!ENTITY e SYSTEM \"/etc/passwd\">]>" + root, false},
+        {"<!DOCTYPE Quillmere [<!NOTATION n SYSTEM \"n\"><!ENTITY u SYSTEM \"x\" NDATA n>]>" + root, false},
+        {"<!DOCTYPE Quillmere [<!ATTLIST PARAM value CDATA \"1\">]>" + root, false},
+        {"<!DOCTYPE Quillmere [%p;<!ENTITY a \"b\">]>" + root.replace(">D<", ">&a;<"), false},
+        {"<!DOCTYPE Quillmere SYSTEM \"q.dtd\">" + root.replace(">D<", ">&d;<"), false},
+        {"<!DOCTYPE Quillmere>" + root.replace(">D<", ">&d;<"), false},
+        {"<Quillmere><!DOCTYPE x></Quillmere>", false},
+    };
+
+    for (const auto& c : cases)
+    {
+        for (const bool asPreset : {false, true})
+        {
+            auto p = makeProcessor();
+            setDistinctState(*p);
+            const auto before = stateOf(*p);
+            restoreText(*p, home, c.text, asPreset);
+
+            if (c.read)
+            {
+                EXPECT_EQ(p->getProgramName(0), "D") << c.text;
+                EXPECT_FLOAT_EQ(p->getParameterValue(wetIndex), 0.5f) << c.text;
+                expectCleanState(*p, c.text);
+            }
+            else
+                EXPECT_EQ(stateOf(*p), before) << c.text;
+        }
     }
 }
 
@@ -115,16 +181,7 @@ TEST_F(ProcessorTest, ProcessingInstructionsInsideElementsAreSkipped)
         {
             auto p = makeProcessor();
             setDistinctState(*p);
-            if (asPreset)
-            {
-                home.writePreset("Instruction", c.text);
-                p->loadPreset("Instruction");
-            }
-            else
-            {
-                const auto blob = makeBlob(c.text);
-                p->setStateInformation(blob.getData(), (int)blob.getSize());
-            }
+            restoreText(*p, home, c.text, asPreset);
             EXPECT_EQ(p->getProgramName(0), juce::String::fromUTF8(c.name)) << c.text;
             EXPECT_FLOAT_EQ(p->getParameterValue(dryIndex), 0.01f) << c.text;
             expectCleanState(*p, c.text);
