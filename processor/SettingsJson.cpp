@@ -3,11 +3,39 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <limits>
 #include <string>
 
 namespace
 {
 using Json = nlohmann::json;
+
+constexpr long long smallestInt = std::numeric_limits<int>::min();
+constexpr long long largestInt = std::numeric_limits<int>::max();
+
+// A JSON string as the framework converts it to int (the C library's atoi): white space, a sign, then
+// decimal digits up to the first other character; no digits at all is 0.
+int widthFromText(const std::string& text)
+{
+    size_t i = text.find_first_not_of(" \t\n\v\f\r");
+    if (i == std::string::npos)
+        return 0;
+
+    bool negative = false;
+    if (text[i] == '-' || text[i] == '+')
+        negative = text[i++] == '-';
+
+    long long magnitude = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+    {
+        magnitude = magnitude * 10 + (text[i] - '0');
+        if (magnitude > largestInt + 1)
+            return -1;
+    }
+
+    const auto value = negative ? -magnitude : magnitude;
+    return value >= smallestInt && value <= largestInt ? (int)value : -1;
+}
 
 // Reads the top-level "PluginWidth" as the parser walks the text, without building the document, so
 // that memory stays small whatever the text holds. The last occurrence of the key counts.
@@ -17,14 +45,12 @@ struct PluginWidthReader
     bool nextValueIsWidth = false;
     std::optional<int> width;
 
-    bool scalar(std::optional<double> number)
+    bool scalar(int value)
     {
         if (depth == 0)
             return false; // not an object: nothing to read, stop here
         if (depth == 1 && nextValueIsWidth)
-            width = number.has_value() && *number >= -1.0 && *number <= (double)maximumPluginWidth
-                        ? (int)*number
-                        : -1;
+            width = value;
         nextValueIsWidth = false;
         return true;
     }
@@ -34,19 +60,33 @@ struct PluginWidthReader
         if (depth == 0 && !isObject)
             return false;
         if (depth == 1 && nextValueIsWidth)
-            width = -1;
+            width = 0; // an array or an object converts to 0
         nextValueIsWidth = false;
         ++depth;
         return true;
     }
 
-    bool null() { return scalar(std::nullopt); }
-    bool boolean(bool) { return scalar(std::nullopt); }
-    bool number_integer(Json::number_integer_t value) { return scalar((double)value); }
-    bool number_unsigned(Json::number_unsigned_t value) { return scalar((double)value); }
-    bool number_float(Json::number_float_t value, const Json::string_t&) { return scalar(value); }
-    bool string(Json::string_t&) { return scalar(std::nullopt); }
-    bool binary(Json::binary_t&) { return scalar(std::nullopt); }
+    // The framework's conversion of a number to int is a plain cast: defined within the int range only.
+    bool integer(long long value)
+    {
+        return scalar(value >= smallestInt && value <= largestInt ? (int)value : -1);
+    }
+
+    bool null() { return scalar(0); }
+    bool boolean(bool value) { return scalar(value ? 1 : 0); }
+    bool number_integer(Json::number_integer_t value) { return integer(value); }
+    bool number_unsigned(Json::number_unsigned_t value)
+    {
+        return integer(value <= (Json::number_unsigned_t)largestInt ? (long long)value : largestInt + 1);
+    }
+    bool number_float(Json::number_float_t value, const Json::string_t&)
+    {
+        // Truncated toward zero: anything above -2^31 - 1 and below 2^31 fits.
+        const bool fits = value > (double)smallestInt - 1.0 && value < (double)largestInt + 1.0;
+        return scalar(fits ? (int)value : -1);
+    }
+    bool string(Json::string_t& text) { return scalar(widthFromText(text)); }
+    bool binary(Json::binary_t&) { return scalar(0); }
     bool start_object(std::size_t) { return open(true); }
     bool start_array(std::size_t) { return open(false); }
     bool close()

@@ -2,6 +2,8 @@
 
 #include "processor/PluginSettings.h"
 
+#include <limits>
+
 using namespace windowtest;
 using Access = EditorTestAccess;
 
@@ -45,7 +47,10 @@ TEST(EditorWindow, OpensAtTheStoredWidthOrTheDefault)
     {
         int stored, width, height;
     };
-    for (const auto& c : {Case{900, 900, 760}, Case{5, 600, 506}, Case{99999, 1150, 971}})
+    // Any int a settings file can give, negative or huge, ends within the limits.
+    for (const auto& c : {Case{900, 900, 760}, Case{5, 600, 506}, Case{99999, 1150, 971}, Case{-5, 600, 506},
+                          Case{2000000, 1150, 971}, Case{std::numeric_limits<int>::max(), 1150, 971},
+                          Case{std::numeric_limits<int>::min(), 600, 506}})
     {
         pluginSettings.pluginWidth = c.stored;
         PluginSettings::save();

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <limits>
 #include <fcntl.h>
 #include <thread>
 
@@ -77,12 +78,15 @@ TEST_F(ProcessorTest, UnusableSettingsFilesAreLeftAlone)
     EXPECT_EQ(pluginSettings.pluginWidth, 901);
 }
 
-// The width a settings text gives: the value when it is a number from -1 to the maximum (truncated
-// toward zero, as an integer conversion does), -1 for any other value, nothing when the text is not
-// an object holding the key at its top level.
+// The width a settings text gives: the value as the framework's var converts it to int (a number
+// truncated toward zero, a string read as atoi reads it, true 1, false, null, arrays and objects 0), -1
+// where that conversion overflows, nothing when the text is not an object holding the key at its top
+// level. Each row's width is what the framework gives for it wherever that is defined.
 TEST(SettingsJson, WidthFromText)
 {
     constexpr std::optional<int> keep = std::nullopt;
+    constexpr int smallest = std::numeric_limits<int>::min();
+    constexpr int largest = std::numeric_limits<int>::max();
     struct Case
     {
         const char* text;
@@ -95,29 +99,56 @@ TEST(SettingsJson, WidthFromText)
         {"\xef\xbb\xbf{\"PluginWidth\": 900}", 900}, // byte-order mark
         {"{\"Other\": [1, {\"PluginWidth\": 5}], \"PluginWidth\": 901}", 901},
         {"{\"PluginWidth\": 5, \"PluginWidth\": 6}", 6}, // the last one counts
+        // Numbers: any that fits an int once truncated.
         {"{\"PluginWidth\": 900.9}", 900},
         {"{\"PluginWidth\": -0.5}", 0},
-        {"{\"PluginWidth\": 9e2}", 900},
-        {"{\"PluginWidth\": 1000000}", 1000000},
-        // Numbers out of range, however large.
-        {"{\"PluginWidth\": 1000001}", -1},
-        {"{\"PluginWidth\": -2}", -1},
         {"{\"PluginWidth\": -1.5}", -1},
+        {"{\"PluginWidth\": 9e2}", 900},
+        {"{\"PluginWidth\": -5}", -5},
+        {"{\"PluginWidth\": -2}", -2},
+        {"{\"PluginWidth\": 1000001}", 1000001},
+        {"{\"PluginWidth\": 2000000}", 2000000},
+        {"{\"PluginWidth\": 2147483647}", largest},
+        {"{\"PluginWidth\": -2147483648}", smallest},
+        {"{\"PluginWidth\": 2147483647.9}", largest},
+        {"{\"PluginWidth\": -2147483648.9}", smallest},
+        {"{\"PluginWidth\": 1e-99999999999}", 0},
+        // Numbers whose conversion overflows, however large.
+        {"{\"PluginWidth\": 2147483648}", -1},
+        {"{\"PluginWidth\": -2147483649}", -1},
+        {"{\"PluginWidth\": 2147483648.0}", -1},
+        {"{\"PluginWidth\": -2147483649.0}", -1},
+        {"{\"PluginWidth\": 4294967296}", -1},
         {"{\"PluginWidth\": 1e300}", -1},
+        {"{\"PluginWidth\": 1e400}", -1},
         {"{\"PluginWidth\": 1e99999999999}", -1},
         {"{\"PluginWidth\": -1e99999999999}", -1},
         {"{\"PluginWidth\": 99999999999999999999}", -1},
         {"{\"PluginWidth\": -99999999999999999999}", -1},
         {"{\"PluginWidth\": 18446744073709551615}", -1},
-        {"{\"PluginWidth\": 2147483648}", -1},
         {"{\"PluginWidth\": 0.000000001e99999999999}", -1},
-        {"{\"PluginWidth\": 1e-99999999999}", 0},
-        // Values that are not numbers.
-        {"{\"PluginWidth\": \"900\"}", -1},
-        {"{\"PluginWidth\": true}", -1},
-        {"{\"PluginWidth\": null}", -1},
-        {"{\"PluginWidth\": [900]}", -1},
-        {"{\"PluginWidth\": {\"PluginWidth\": 900}}", -1},
+        // Strings, read as the C library's atoi reads them.
+        {"{\"PluginWidth\": \"900\"}", 900},
+        {"{\"PluginWidth\": \"  12px\"}", 12},
+        {"{\"PluginWidth\": \"\\t\\n77\"}", 77},
+        {"{\"PluginWidth\": \"+900\"}", 900},
+        {"{\"PluginWidth\": \"-5\"}", -5},
+        {"{\"PluginWidth\": \"9e2\"}", 9},
+        {"{\"PluginWidth\": \"0900\"}", 900},
+        {"{\"PluginWidth\": \"abc\"}", 0},
+        {"{\"PluginWidth\": \"\"}", 0},
+        {"{\"PluginWidth\": \"-\"}", 0},
+        {"{\"PluginWidth\": \"\\u00a0 77\"}", 0},
+        {"{\"PluginWidth\": \"-2147483648\"}", smallest},
+        {"{\"PluginWidth\": \"2147483648\"}", -1},
+        {"{\"PluginWidth\": \"4294967296\"}", -1},
+        {"{\"PluginWidth\": \"99999999999999999999999999\"}", -1},
+        // Other values.
+        {"{\"PluginWidth\": true}", 1},
+        {"{\"PluginWidth\": false}", 0},
+        {"{\"PluginWidth\": null}", 0},
+        {"{\"PluginWidth\": [900]}", 0},
+        {"{\"PluginWidth\": {\"PluginWidth\": 900}}", 0},
         // Huge numbers elsewhere, or inside strings, change nothing.
         {"{\"x\": 1e99999999999, \"PluginWidth\": 700}", 700},
         {"{\"x\": \"1e99999\\\" 1e99999\", \"PluginWidth\": 701}", 701},
@@ -161,7 +192,8 @@ TEST(SettingsJson, WidthFromText)
 TEST(SettingsJson, WrittenTextReadsBack)
 {
     EXPECT_EQ(settingsFileText(1062), "{\r\n  \"PluginWidth\": 1062\r\n}");
-    for (int width : {-1, 0, 5, 800, 1062, 4000, 1000000})
+    for (int width : {-1, 0, 5, 800, 1062, 4000, 1000000, -5, std::numeric_limits<int>::max(),
+                      std::numeric_limits<int>::min()})
     {
         const auto text = settingsFileText(width);
         EXPECT_EQ(parsePluginWidth(text.toRawUTF8(), text.getNumBytesAsUTF8()), width) << text;
