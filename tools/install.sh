@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Installs the dependencies, builds the plug-in and installs Quillmere.vst3 into ~/.vst3; also
+# Installs the dependencies, builds the plug-in and installs Quillmere.vst3 where the user's hosts
+# look: through sudo into the invoking user's ~/.vst3, as root without sudo into the system-wide
+# /usr/local/lib/vst3, as any other user into ~/.vst3 (cmake/InstallVst3Bundle.cmake). Also
 # cross-builds the Windows module and leaves it in dist/windows/Quillmere.vst3, ready to copy to
 # C:\Program Files\Common Files\VST3 on a Windows machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/setup-debian.sh
+# Installing packages needs root; a user without it gets on when they are all there already.
+bash tools/setup-debian.sh --if-needed
 source tools/ccache.sh
 cmake -S . -B build -G Ninja "${compiler_launcher[@]}" -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$(nproc)"

@@ -22,7 +22,12 @@ juce::File installedBundle()
                                                                 "C:\\Program Files\\Common Files"))
         .getChildFile("VST3\\Quillmere.vst3");
 #else
-    return juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile(".vst3/Quillmere.vst3");
+    // The user's own folder first, as hosts search; then the system-wide one that an install as root
+    // fills.
+    const auto own =
+        juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile(".vst3/Quillmere.vst3");
+    const juce::File systemWide("/usr/local/lib/vst3/Quillmere.vst3");
+    return own.exists() || !systemWide.exists() ? own : systemWide;
 #endif
 }
 
