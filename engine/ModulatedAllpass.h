@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "engine/SampleRing.h"
 #include "engine/TapLfo.h"
 
 // Schroeder all-pass around a delay whose tap a sine LFO sweeps, read with linear
@@ -11,24 +12,14 @@ class ModulatedAllpass
 public:
     static constexpr int ringSize = 19200;
     static constexpr int blockSize = 1024;
-    static constexpr uint32_t lfoInterval = TapLfo<float>::samplesPerUpdate;
 
     ModulatedAllpass();
 
     void process(const float* input, int n);
     void updateLfo();
 
-    // process() in two halves: planLfo runs the LFO updates that fall in the next n samples
-    // and keeps their taps; runPlan then filters the samples.
-    void planLfo(int n);
-    void runPlan(const float* input);
-
-    // process() for a block of whole updates that starts on one (n a multiple of eight and
-    // the LFO due at its first sample): the same steps without a plan kept in between.
-    // Returns false, having done nothing, for any other block.
-    bool processOnGrid(const float* input, int n);
-
-    float ring[ringSize];
+    // The inner signal v; a run of up to a block reads straight on past the ring's end.
+    SampleRing<ringSize, blockSize> ring;
     float output[blockSize];
     int32_t writeIndex = ringSize - 1;
     uint32_t lfoCounter = 0;
@@ -43,27 +34,11 @@ public:
     float rate = 0.0f;
     bool interpolate = true;
 
-    // The last tap of an LFO standing still, so planning skips it while nothing changes.
-    StillTap<float> stillTap;
-
     // Last sine evaluated and its phase, so an LFO that does not move skips the sine.
     float cachedPhase = 0.0f;
     float cachedSine = 0.0f;
 
-    // Read offsets and weights of one stretch of samples.
-    struct Taps
-    {
-        int32_t offset1, offset2;
-        float w1, w2;
-    };
-
-    // What planLfo leaves for runPlan: planSamples samples, the first planHead of them with
-    // headTaps (the taps before the plan), then planUpdates updates every lfoInterval samples
-    // with the taps in updateTaps, or one tap for all of them when planDistinct is 1.
-    int planSamples = 0;
-    int planHead = 0;
-    int planUpdates = 0;
-    int planDistinct = 0;
-    Taps headTaps{};
-    TapPosition<float> updateTaps[blockSize / lfoInterval + 1];
+private:
+    void holdTap(const TapPosition<float>& tap);
+    template <bool interp> void processBlock(const float* input, int n);
 };

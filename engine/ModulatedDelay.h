@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "engine/SampleRing.h"
 #include "engine/TapLfo.h"
 
 // Delay line whose tap a sine LFO sweeps around the nominal delay, always read with
@@ -17,17 +18,8 @@ public:
     void process(const float* input, int n);
     void updateLfo();
 
-    // process() in two halves, as in ModulatedAllpass: planLfo runs the LFO updates and
-    // keeps their taps, runPlan moves the samples.
-    void planLfo(int n);
-    void runPlan(const float* input);
-
-    // process() for a block of whole updates that starts on one (n a multiple of eight and
-    // the LFO due at its first sample), with less bookkeeping. Returns false, having done
-    // nothing, for any other block.
-    bool processOnGrid(const float* input, int n);
-
-    float ring[ringSize];
+    // The input; a run of up to a block reads straight on past the ring's end.
+    SampleRing<ringSize, blockSize> ring;
     float output[blockSize];
     int32_t writeIndex = 0;
     int32_t readIndex1 = 0;
@@ -40,29 +32,11 @@ public:
     double depth = 0.0;
     double rate = 0.0;
 
-    // The last tap of an LFO standing still, so planning skips it while nothing changes.
-    StillTap<double> stillTap;
-
     // Last sine evaluated and its phase, so an LFO that does not move skips the sine.
     double cachedPhase = 0.0;
     float cachedSine = 0.0f;
 
-    // Read indices and weights of one stretch of samples.
-    struct Taps
-    {
-        int32_t read1, read2;
-        double w1, w2;
-    };
-
-    // What planLfo leaves for runPlan: planSamples samples written from planWrite on, the
-    // first planHead of them read with headTaps (the taps before the plan), then planUpdates
-    // updates every eight samples with the taps in updateTaps, or one tap for all of them
-    // when planDistinct is 1.
-    int planSamples = 0;
-    int planHead = 0;
-    int planUpdates = 0;
-    int planDistinct = 0;
-    int32_t planWrite = 0;
-    Taps headTaps{};
-    TapPosition<double> updateTaps[blockSize / TapLfo<double>::samplesPerUpdate + 1];
+private:
+    // Sets the read indices and weights of tap, behind writeIndex.
+    void holdTap(const TapPosition<double>& tap);
 };

@@ -37,14 +37,6 @@ int shifterRate(int rate)
     return rate > ReverbEngine::maxSampleRate ? ReverbEngine::maxSampleRate : rate;
 }
 
-// One block through a delay element: the grid path where it takes the block, else the
-// general one.
-template <typename Element> void processElement(Element& element, const float* input, int n)
-{
-    if (!element.processOnGrid(input, n))
-        element.process(input, n);
-}
-
 double clampNormalised(double v)
 {
     if (!(v >= 0.0))
@@ -213,17 +205,17 @@ void ReverbEngine::clear()
     shiftUp.ring.clear();
     for (auto& line : tankDelays)
     {
-        std::memset(line.ring, 0, sizeof(line.ring));
+        line.ring.clear();
         std::memset(line.output, 0, sizeof(line.output));
     }
     for (auto& ap : tankAllpasses)
     {
-        std::memset(ap.ring, 0, sizeof(ap.ring));
+        ap.ring.clear();
         std::memset(ap.output, 0, sizeof(ap.output));
     }
     for (auto& ap : diffusers)
     {
-        std::memset(ap.ring, 0, sizeof(ap.ring));
+        ap.ring.clear();
         std::memset(ap.output, 0, sizeof(ap.output));
     }
     highCutFilter.reset();
@@ -305,11 +297,9 @@ void ReverbEngine::processChunk(const float* inL, const float* inR, float* outL,
 
     Biquad::processCascade(highCutFilter, lowCutFilter, x, n);
 
-    // Each element advances its LFO and filters the block in one call. A chunk of whole LFO
-    // updates that starts on one (the hosts' usual block sizes) takes the path with the least
-    // bookkeeping per block; any other goes through the general one.
+    // Each element advances its LFO and filters the block in one call.
     for (int k = 0; k < numDiffusers; ++k)
-        processElement(diffusers[k], k == 0 ? x : diffusers[k - 1].output, n);
+        diffusers[k].process(k == 0 ? x : diffusers[k - 1].output, n);
 
     int tap = stages - 1;
     if (tap < 0)
@@ -349,9 +339,9 @@ void ReverbEngine::processChunk(const float* inL, const float* inR, float* outL,
                     x[k] = x[k] < -2.0f ? -2.0f : (x[k] > 2.0f ? 2.0f : x[k]);
             Biquad::processCascade(lowShelfFilter, highShelfFilter, x, n);
         }
-        processElement(tankAllpasses[2 * i], x, n);
-        processElement(tankAllpasses[2 * i + 1], tankAllpasses[2 * i].output, n);
-        processElement(tankDelays[i], tankAllpasses[2 * i + 1].output, n);
+        tankAllpasses[2 * i].process(x, n);
+        tankAllpasses[2 * i + 1].process(tankAllpasses[2 * i].output, n);
+        tankDelays[i].process(tankAllpasses[2 * i + 1].output, n);
     }
 
     const float wet = wetGain;

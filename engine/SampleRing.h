@@ -18,7 +18,7 @@ template <int32_t size, int32_t guard> struct SampleRing
     static constexpr int32_t length = size;
     static constexpr int32_t longestRun = guard;
 
-    float samples[size + guard];
+    float samples[static_cast<size_t>(size) + static_cast<size_t>(guard)];
 
     float* at(int32_t slot) { return samples + slot; }
     const float* at(int32_t slot) const { return samples + slot; }
@@ -36,6 +36,10 @@ template <int32_t size, int32_t guard> struct SampleRing
         const int32_t i = slot + count;
         return i >= size ? i - size : i;
     }
+
+    // Whether a run of count samples stored straight from slot needs no settling: it keeps
+    // clear of the slots that have a second copy and ends before the ring's end.
+    static bool needsNoSettling(int32_t slot, int count) { return slot >= guard && slot + count < size; }
 
     // Brings both copies in line after count samples (at most guard) were stored straight
     // from slot on: the part past the end goes to the ring's start, the part in the first

@@ -1,66 +1,65 @@
 #pragma once
 
 #include <cmath>
-#include <cstddef>
 #include <cstdint>
 
-// The sine LFO that sweeps a modulated element's tap around its nominal delay. The all-pass
-// keeps it in single precision and the delay line in double (Real); in both the sine is a
-// single-precision sine of an argument formed in double. An update advances the phase by
-// eight samples' worth and puts the tap at delay + depth * sine, split into whole samples
-// and a fraction. Each step is written once here so both elements round alike.
-template <typename Real> struct TapLfo
-{
-    static constexpr int samplesPerUpdate = 8;
+// The sine LFO that sweeps a modulated element's tap around its nominal delay, shared by the
+// all-pass (Real float) and the delay line (Real double); in both the sine is a single-
+// precision sine of an argument formed in double. An update advances the phase by eight
+// samples' worth and puts the tap at delay + depth * sine, split into whole samples and a
+// fraction. Each step is written once here so both elements round alike.
+//
+// The element keeps its LFO in members of these names: lfoPhase, depth, rate, delay, and the
+// last sine evaluated with its phase (cachedSine, cachedPhase), so an LFO that stands still
+// evaluates no sine.
 
-    Real phase;
-    Real depth;
-    // The last sine evaluated and its phase, so an LFO that stands still evaluates none.
-    Real cachedPhase;
-    float cachedSine;
-};
+constexpr int lfoInterval = 8;
 
 template <typename Real> struct TapPosition
 {
     int32_t whole;
     Real fraction;
-};
 
-// The tap of an LFO that stood still at its last run (its phase does not move at its rate),
-// with what the tap was computed from. While none of those changes, neither does the tap.
-template <typename Real> struct StillTap
-{
-    Real rate = 0;
-    Real depth = 0;
-    Real phase = 0;
-    int32_t delay = 0;
-    TapPosition<Real> tap{0, 0};
-    bool valid = false;
-
-    bool holds(Real r, Real d, Real p, int32_t dl) const
+    bool operator==(const TapPosition& other) const
     {
-        return valid && r == rate && d == depth && p == phase && dl == delay;
+        return whole == other.whole && fraction == other.fraction;
     }
 };
 
-// The nearest and farthest whole-sample taps among count tap positions (at least one).
-template <typename Real>
-inline void tapRange(const TapPosition<Real>* taps, int count, int32_t& nearest, int32_t& farthest)
+// One block's LFO plan: the first `head` samples keep the tap from before the block, then
+// one update every lfoInterval samples, the last stretch ending with the block. When every
+// update gives the same tap (an LFO that stands still, or depth 0) only taps[0] is written.
+template <typename Real> struct TapPlan
 {
-    nearest = taps[0].whole;
-    farthest = taps[0].whole;
-    for (int u = 1; u < count; ++u)
-    {
-        nearest = taps[u].whole < nearest ? taps[u].whole : nearest;
-        farthest = taps[u].whole > farthest ? taps[u].whole : farthest;
-    }
-}
+    static constexpr int maxUpdates = 1024 / lfoInterval + 1;
 
-// The samples a plan for a block of n covers: at most blockSize, none for an empty block.
-inline int plannedSamples(int n, int blockSize)
-{
-    return n <= 0 ? 0 : (n > blockSize ? blockSize : n);
-}
+    int head = 0;
+    int updates = 0;
+    bool oneTap = false;
+    TapPosition<Real> taps[maxUpdates];
+
+    const TapPosition<Real>& lastTap() const { return taps[oneTap ? 0 : updates - 1]; }
+
+    // Calls run(start, count, tap) for the stretches of a block of n samples in order, where
+    // `held` is the tap from before the block; stretches with the same tap are joined.
+    template <typename Run> void forEachStretch(int n, const TapPosition<Real>& held, Run&& run) const
+    {
+        if (updates == 0 || (oneTap && held == taps[0]))
+        {
+            run(0, n, updates == 0 ? held : taps[0]);
+            return;
+        }
+        if (head > 0)
+            run(0, head, held);
+        if (oneTap)
+        {
+            run(head, n - head, taps[0]);
+            return;
+        }
+        for (int u = 0, start = head; u < updates; ++u, start += lfoInterval)
+            run(start, n - start < lfoInterval ? n - start : lfoInterval, taps[u]);
+    }
+};
 
 namespace tap_lfo_detail
 {
@@ -83,17 +82,6 @@ template <typename Real> inline float sineArgument(Real phase)
     return static_cast<float>((static_cast<double>(phase) + static_cast<double>(phase)) * 3.141592653589793);
 }
 
-template <typename Real> inline void updateSine(TapLfo<Real>& lfo, Real phase)
-{
-    // At depth 0 any finite sine gives the same tap, so the sine is left for later.
-    const bool sineMatters = lfo.depth != static_cast<Real>(0) || !finitePhase(phase);
-    if (phase != lfo.cachedPhase && sineMatters)
-    {
-        lfo.cachedSine = sinf(sineArgument(phase));
-        lfo.cachedPhase = phase;
-    }
-}
-
 template <typename Real> inline TapPosition<Real> tapAt(float sine, Real depth, int32_t delay, int32_t maxTap)
 {
     Real d = static_cast<Real>(sine) * depth + static_cast<Real>(delay);
@@ -106,17 +94,29 @@ template <typename Real> inline TapPosition<Real> tapAt(float sine, Real depth, 
     return {k, d - static_cast<Real>(k)};
 }
 
-// The taps of `updates` phases, each from its own sine; returns the last sine (`sine` when
-// there are none). Kept out of line so the sine calls have the registers to themselves.
-// Each tap follows its sine in the same step; a separate pass over stored sines would read
-// them back before the stores are done.
+// The sine of the element's phase, evaluated only when the phase moved and the sine matters:
+// at depth 0 any finite sine gives the same tap.
+template <typename Element> inline float sineOf(Element& e)
+{
+    const bool sineMatters = e.depth != 0 || !finitePhase(e.lfoPhase);
+    if (e.lfoPhase != e.cachedPhase && sineMatters)
+    {
+        e.cachedSine = sinf(sineArgument(e.lfoPhase));
+        e.cachedPhase = e.lfoPhase;
+    }
+    return e.cachedSine;
+}
+
+// The taps of `updates` phases, each from its own sine; returns the last sine. Kept out of
+// line so the sine calls have the registers to themselves.
 template <typename Real>
 #if defined(__GNUC__)
 __attribute__((noinline))
 #endif
-float sineTaps(float sine, const Real* phases, int updates, Real depth, int32_t delay, int32_t maxTap,
+float sineTaps(const Real* phases, int updates, Real depth, int32_t delay, int32_t maxTap,
                TapPosition<Real>* taps)
 {
+    float sine = 0.0f;
     for (int u = 0; u < updates; ++u)
     {
         sine = sinf(sineArgument(phases[u]));
@@ -126,97 +126,57 @@ float sineTaps(float sine, const Real* phases, int updates, Real depth, int32_t 
 }
 } // namespace tap_lfo_detail
 
-// Runs `updates` consecutive updates (1 to maxUpdates) with the owner's rate and nominal
-// delay, the tap never beyond maxTap samples. Writes the tap after each update into taps and
-// returns how many it wrote: `updates`, or 1 when every update gives the same tap (an LFO
-// that does not move, or depth 0, where the phase runs on but the tap stays put).
-template <typename Real, int maxUpdates>
+// Runs the LFO updates of element e that fall in a block of n samples (1 to 1024), the first
+// at sample firstUpdate, the tap never beyond maxTap samples, and returns their plan.
+template <typename Real, typename Element>
 #if defined(__GNUC__)
 __attribute__((always_inline))
 #endif
-inline int runTapLfo(TapLfo<Real>& lfo, Real rate, int32_t delay, int32_t maxTap, int updates,
-                     TapPosition<Real>* taps)
+inline void
+planLfo(Element& e, int n, int firstUpdate, int32_t maxTap, TapPlan<Real>& plan)
 {
     using namespace tap_lfo_detail;
+    plan.head = firstUpdate < n ? firstUpdate : n;
+    plan.updates = firstUpdate < n ? (n - firstUpdate + lfoInterval - 1) / lfoInterval : 0;
+    plan.oneTap = false;
+    if (plan.updates == 0)
+        return;
     // Lowering the depth gives the same value at every update, so it is done once.
-    if (lfo.depth >= static_cast<Real>(delay))
-        lfo.depth = static_cast<Real>(delay - 1);
+    if (e.depth >= static_cast<Real>(e.delay))
+        e.depth = static_cast<Real>(e.delay - 1);
 
-    const Real step = rate * static_cast<Real>(TapLfo<Real>::samplesPerUpdate);
-    Real phases[static_cast<size_t>(maxUpdates)];
-    Real phase = advancePhase(lfo.phase, step);
+    const Real step = e.rate * static_cast<Real>(lfoInterval);
+    Real phases[TapPlan<Real>::maxUpdates];
+    Real phase = advancePhase(e.lfoPhase, step);
     // A phase that one update leaves where it is stays there at every update.
-    const bool standsStill = phase == lfo.phase;
-    if (!standsStill)
+    const bool standsStill = phase == e.lfoPhase;
+    phases[0] = phase;
+    for (int u = 1; u < plan.updates && !standsStill; ++u)
     {
-        phases[0] = phase;
-        for (int u = 1; u < updates; ++u)
-        {
-            phase = advancePhase(phase, step);
-            phases[u] = phase;
-        }
+        phase = advancePhase(phase, step);
+        phases[u] = phase;
     }
-    lfo.phase = phase;
+    e.lfoPhase = phase;
 
-    // A finite last phase means every phase before it was finite too (a phase that is not
-    // finite stays so), so at depth 0 no update evaluates a sine.
-    if (standsStill || (lfo.depth == static_cast<Real>(0) && finitePhase(phase)))
+    // At depth 0 every finite phase gives the same tap (a finite last phase means all before
+    // it were finite).
+    if (standsStill || (e.depth == 0 && finitePhase(phase)))
     {
-        updateSine(lfo, phase);
-        taps[0] = tapAt(lfo.cachedSine, lfo.depth, delay, maxTap);
-        return 1;
+        plan.oneTap = true;
+        plan.taps[0] = tapAt(sineOf(e), e.depth, e.delay, maxTap);
+        return;
     }
-
-    if (lfo.depth != static_cast<Real>(0))
+    if (e.depth != 0)
     {
-        // Every update needs its sine, and the cached sine is always the sine of the cached
-        // phase, so consulting the cache would give the same values: it is skipped.
-        lfo.cachedSine = sineTaps(lfo.cachedSine, phases, updates, lfo.depth, delay, maxTap, taps);
-        lfo.cachedPhase = phase;
-        return updates;
+        // Every update needs its own sine, so the cache is only brought up to date at the end.
+        e.cachedSine = sineTaps(phases, plan.updates, e.depth, e.delay, maxTap, plan.taps);
+        e.cachedPhase = phase;
+        return;
     }
     // Depth 0 with a phase that is not finite: the sine only where it matters.
-    for (int u = 0; u < updates; ++u)
+    for (int u = 0; u < plan.updates; ++u)
     {
-        updateSine(lfo, phases[u]);
-        taps[u] = tapAt(lfo.cachedSine, lfo.depth, delay, maxTap);
+        e.lfoPhase = phases[u];
+        plan.taps[u] = tapAt(sineOf(e), e.depth, e.delay, maxTap);
     }
-    return updates;
-}
-
-// runTapLfo on an element's own LFO members (lfoPhase, depth, cachedPhase, cachedSine, rate,
-// delay), noting the tap when the LFO stands still; for an element whose still tap does not
-// hold (runElementLfo checks that first).
-template <typename Real, int maxUpdates, typename Element>
-#if defined(__GNUC__)
-__attribute__((always_inline))
-#endif
-inline int advanceElementLfo(Element& e, int32_t maxTap, int updates, TapPosition<Real>* taps)
-{
-    StillTap<Real>& still = e.stillTap;
-    TapLfo<Real> lfo{e.lfoPhase, e.depth, e.cachedPhase, e.cachedSine};
-    const int distinct = runTapLfo<Real, maxUpdates>(lfo, e.rate, e.delay, maxTap, updates, taps);
-    e.lfoPhase = lfo.phase;
-    e.depth = lfo.depth;
-    e.cachedPhase = lfo.cachedPhase;
-    e.cachedSine = lfo.cachedSine;
-    const Real step = e.rate * static_cast<Real>(TapLfo<Real>::samplesPerUpdate);
-    if (distinct == 1 && tap_lfo_detail::advancePhase(lfo.phase, step) == lfo.phase)
-        still = {e.rate, e.depth, lfo.phase, e.delay, taps[0], true};
-    else
-        still.valid = false;
-    return distinct;
-}
-
-// runTapLfo on an element's own LFO members, skipped while its LFO stands still and nothing
-// the tap depends on has changed: one tap, the one the last run gave.
-template <typename Real, int maxUpdates, typename Element>
-int runElementLfo(Element& e, int32_t maxTap, int updates, TapPosition<Real>* taps)
-{
-    if (e.stillTap.holds(e.rate, e.depth, e.lfoPhase, e.delay))
-    {
-        taps[0] = e.stillTap.tap;
-        return 1;
-    }
-    return advanceElementLfo<Real, maxUpdates>(e, maxTap, updates, taps);
 }

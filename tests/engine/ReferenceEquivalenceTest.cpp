@@ -241,18 +241,12 @@ template <typename T> bool sameValue(const T& a, const T& b)
 }
 
 // Runs one block of noise through an element and through its per-sample form: the outputs
-// must match bit for bit, and so must the state both keep. Given onGridTaken, the element
-// gets the block as the engine sends it (processOnGrid, and process() where that declines),
-// and the blocks processOnGrid took are counted there.
+// must match bit for bit, and so must the state both keep.
 template <typename Fast, typename Reference>
-::testing::AssertionResult sameBlock(Fast& fast, Reference& ref, int n, uint32_t seed,
-                                     int* onGridTaken = nullptr)
+::testing::AssertionResult sameBlock(Fast& fast, Reference& ref, int n, uint32_t seed)
 {
     const auto in = makeNoise(n, seed);
-    if (onGridTaken != nullptr && fast.processOnGrid(in.data(), n))
-        ++*onGridTaken;
-    else
-        fast.process(in.data(), n);
+    fast.process(in.data(), n);
     ref.process(in.data(), n);
     if (!sameBits(std::vector<float>(fast.output, fast.output + n),
                   std::vector<float>(ref.output, ref.output + n)))
@@ -379,16 +373,13 @@ template <typename Fast, typename Reference> void checkOnGrid(int delay, bool mo
         fast->gain = ref->gain = 0.7f;
         fast->interpolate = ref->interpolate = delay % 2 == 0;
     }
-    int taken = 0;
     const int blocks = 400;
     for (int block = 0; block < blocks; ++block)
     {
         const int n = 8 * (1 + rnd.below(block % 4 == 0 ? 128 : 8));
-        ASSERT_TRUE(sameBlock(*fast, *ref, n, rnd.next(), &taken))
+        ASSERT_TRUE(sameBlock(*fast, *ref, n, rnd.next()))
             << "delay " << delay << (moving ? " moving" : " still") << " block " << block;
     }
-    // Only a new all-pass's first block is off the grid: its first update is due at sample 8.
-    EXPECT_GE(taken, blocks - 1);
 }
 
 TEST(ReferenceEquivalence, BlocksOnUpdateGridMatchPerSampleForm)
@@ -402,8 +393,8 @@ TEST(ReferenceEquivalence, BlocksOnUpdateGridMatchPerSampleForm)
     }
 }
 
-// Every element's LFO planned before any signal runs through them.
-TEST(ReferenceEquivalence, ElementsPlannedAheadMatchPerSampleForm)
+// Six elements with different settings, each block through all of them in turn.
+TEST(ReferenceEquivalence, ElementsSideBySideMatchPerSampleForm)
 {
     Random rnd{99u};
     std::vector<std::unique_ptr<ModulatedAllpass>> ahead;
@@ -423,11 +414,9 @@ TEST(ReferenceEquivalence, ElementsPlannedAheadMatchPerSampleForm)
     {
         const int n = 1 + rnd.below(block % 2 == 0 ? 1024 : 40);
         const auto in = makeNoise(n, rnd.next());
-        for (auto& ap : ahead)
-            ap->planLfo(n);
         for (size_t e = 0; e < ahead.size(); ++e)
         {
-            ahead[e]->runPlan(in.data());
+            ahead[e]->process(in.data(), n);
             refs[e]->process(in.data(), n);
             ASSERT_TRUE(sameBits(std::vector<float>(ahead[e]->output, ahead[e]->output + n),
                                  std::vector<float>(refs[e]->output, refs[e]->output + n)))

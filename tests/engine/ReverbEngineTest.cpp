@@ -424,8 +424,8 @@ TEST(ReverbEngine, HardSaturationLimitsOnlyTheFirstTankLine)
         e->setParameter(saturateIndex, saturate);
         std::vector<float> l(4096), r(4096);
         e->process(loud.data(), loud.data(), l.data(), r.data(), 4096);
-        const float line0 = peak(e->tankDelays[0].ring, ModulatedDelay::ringSize);
-        const float line1 = peak(e->tankDelays[1].ring, ModulatedDelay::ringSize);
+        const float line0 = peak(e->tankDelays[0].ring.samples, ModulatedDelay::ringSize);
+        const float line1 = peak(e->tankDelays[1].ring.samples, ModulatedDelay::ringSize);
         if (saturate > 0.5)
             EXPECT_LT(line0, 2.0f * 3.0f * 3.0f) << "line 0 input held to -2..2";
         else

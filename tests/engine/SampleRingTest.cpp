@@ -34,7 +34,7 @@ TEST(SampleRing, RunsReadStraightAcrossTheEnd)
         int runLength;
         bool straight;
     };
-    const Case cases[] = {{0, 16, false}, {0, 5, true},  {60, 4, false}, {57, 16, true},
+    const Case cases[] = {{0, 16, false}, {0, 5, true},   {60, 4, false},  {57, 16, true},
                           {63, 1, true},  {10, 9, false}, {49, 16, false}, {3, 13, true}};
     for (const auto& c : cases)
     {
