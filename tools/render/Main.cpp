@@ -13,6 +13,8 @@
 
 #include <iostream>
 
+#include <sys/stat.h>
+
 namespace
 {
 const char* const usage =
@@ -51,6 +53,29 @@ juce::File presetFile(const juce::String& name)
     return juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
         .getChildFile("Orrindale/Quillmere/Presets")
         .getChildFile(name + ".xml");
+}
+
+// Whether two paths lead to one file, however they are spelled and through whatever links: the same
+// device and inode.
+bool isSameFile(const juce::File& a, const juce::File& b)
+{
+    struct stat first, second;
+    return ::stat(a.getFullPathName().toRawUTF8(), &first) == 0 &&
+           ::stat(b.getFullPathName().toRawUTF8(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
+// Why an input file gives no audio, in the words a user can act on.
+juce::String whyUnreadable(const juce::File& file)
+{
+    const auto path = file.getFullPathName();
+    if (!file.exists())
+        return "no such file: " + path;
+    if (file.isDirectory())
+        return path + " is a folder, not a WAV file";
+    if (!juce::FileInputStream(file).openedOk())
+        return "cannot open " + path;
+    return path + " is not a WAV file";
 }
 
 juce::String decibels(float gain)
@@ -119,6 +144,11 @@ int main(int argc, char** argv)
         bundle = quillmere_host::installedBundle().exists() ? quillmere_host::installedBundle()
                                                             : quillmere_host::builtBundle();
 
+    const auto outputFile = juce::File::getCurrentWorkingDirectory().getChildFile(files[files.size() - 1]);
+    const auto inputFile = juce::File::getCurrentWorkingDirectory().getChildFile(files[0]);
+    if (!impulse && isSameFile(inputFile, outputFile))
+        return fail("the output " + files[1] + " is the input file; give another output file");
+
     // The input.
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
@@ -132,10 +162,9 @@ int main(int argc, char** argv)
     }
     else
     {
-        const auto inputFile = juce::File::getCurrentWorkingDirectory().getChildFile(files[0]);
         std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(inputFile));
         if (reader == nullptr)
-            return fail("cannot read " + inputFile.getFullPathName() + " as audio");
+            return fail(whyUnreadable(inputFile));
         if (reader->lengthInSamples > (juce::int64)sampleRate * 3600 * 8)
             return fail("the input is too long");
         sampleRate = reader->sampleRate;
@@ -205,7 +234,6 @@ int main(int argc, char** argv)
     plugin->releaseResources();
 
     // Write.
-    const auto outputFile = juce::File::getCurrentWorkingDirectory().getChildFile(files[files.size() - 1]);
     outputFile.deleteFile();
     auto stream = std::make_unique<juce::FileOutputStream>(outputFile);
     if (!stream->openedOk())
