@@ -1,15 +1,10 @@
 #include "processor/PresetName.h"
 
-namespace
-{
-// The characters of XML 1.0: the framework's writer turns any other into a character reference that no
-// strict reader takes.
 bool isXmlCharacter(juce::juce_wchar c)
 {
     return c == 0x9 || c == 0xa || c == 0xd || (c >= 0x20 && c <= 0xd7ff) || (c >= 0xe000 && c <= 0xfffd) ||
            (c >= 0x10000 && c <= 0x10ffff);
 }
-} // namespace
 
 juce::String storablePresetName(const juce::String& name)
 {

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <string_view>
 
 namespace
 {
@@ -310,6 +311,92 @@ bool isXmlSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
+
+// Earlier versions wrote each character of a name that XML cannot hold (a control character, a
+// surrogate, U+FFFE, U+FFFF) as a decimal character reference, which expat refuses and the framework
+// reads. The same text with each such reference standing for U+FFFD, as such a name is kept now. Markup
+// whose text counts as it stands (comments, CDATA sections, processing instructions) is copied as it is.
+std::string withEarlierReferencesReplaced(const char* text, std::size_t numBytes)
+{
+    static constexpr std::pair<std::string_view, std::string_view> literalMarkup[] = {
+        {"<!--", "-->"}, {"<![CDATA[", "]]>"}, {"<?", "?>"}};
+    const std::string_view in(text, numBytes);
+    std::string out;
+    out.reserve(numBytes);
+
+    for (std::size_t i = 0; i < in.size();)
+    {
+        const auto opensHere = [&](const auto& markup)
+        { return in.compare(i, markup.first.size(), markup.first) == 0; };
+        const auto literal = std::find_if(std::begin(literalMarkup), std::end(literalMarkup), opensHere);
+        if (literal != std::end(literalMarkup))
+        {
+            const auto end = in.find(literal->second, i + literal->first.size());
+            const auto next = end == std::string_view::npos ? in.size() : end + literal->second.size();
+            out.append(in.substr(i, next - i));
+            i = next;
+            continue;
+        }
+
+        if (in.compare(i, 2, "&#") == 0)
+        {
+            auto j = i + 2;
+            long value = 0;
+            for (; j < in.size() && in[j] >= '0' && in[j] <= '9'; ++j)
+                value = std::min(value * 10 + (in[j] - '0'), 0x110000L);
+            if (j > i + 2 && j < in.size() && in[j] == ';' && value != 0 &&
+                !isXmlCharacter((juce::juce_wchar)value))
+            {
+                out += "&#xFFFD;";
+                i = j + 1;
+                continue;
+            }
+        }
+        out += in[i++];
+    }
+    return out;
+}
+
+struct Reading
+{
+    std::optional<StateContent> content;
+    XML_Error error = XML_ERROR_NONE; // why there is no content
+};
+
+Reading readWithExpat(const char* text, std::size_t numBytes)
+{
+    if (numBytes > (std::size_t)std::numeric_limits<int>::max())
+        return {std::nullopt, XML_ERROR_NO_MEMORY};
+
+    Reader reader;
+    // The text is UTF-8 whatever its declaration says, as the framework reads it.
+    reader.parser = XML_ParserCreate("UTF-8");
+    if (reader.parser == nullptr)
+        return {std::nullopt, XML_ERROR_NO_MEMORY};
+
+    XML_SetUserData(reader.parser, &reader);
+    XML_SetElementHandler(reader.parser, onStartElement, onEndElement);
+    XML_SetCharacterDataHandler(reader.parser, onCharacters);
+    XML_SetCdataSectionHandler(reader.parser, onStartCData, onEndCData);
+    XML_SetProcessingInstructionHandler(reader.parser, onProcessingInstruction);
+    XML_SetEntityDeclHandler(reader.parser, onEntityDeclaration);
+    XML_SetAttlistDeclHandler(reader.parser, onAttributeListDeclaration);
+    XML_SetSkippedEntityHandler(reader.parser, onSkippedEntity);
+    XML_SetParamEntityParsing(reader.parser, XML_PARAM_ENTITY_PARSING_NEVER);
+
+    const auto status = XML_Parse(reader.parser, text, (int)numBytes, XML_TRUE);
+    const auto error = status == XML_STATUS_ERROR ? XML_GetErrorCode(reader.parser) : XML_ERROR_NONE;
+    XML_ParserFree(reader.parser);
+
+    const bool wellFormed =
+        status == XML_STATUS_OK || (error == XML_ERROR_ABORTED && reader.rootClosed && !reader.refused);
+    if (!wellFormed || !reader.rootClosed)
+        return {std::nullopt, error};
+
+    reader.content.presetName =
+        storablePresetName(juce::String::fromUTF8(reader.name.data(), (int)reader.name.size()));
+    return {std::move(reader.content), XML_ERROR_NONE};
+}
 } // namespace
 
 std::optional<StateContent> readStateContent(const char* text, std::size_t numBytes)
@@ -326,38 +413,18 @@ std::optional<StateContent> readStateContent(const char* text, std::size_t numBy
         --numBytes;
     }
 
-    if (numBytes == 0 || numBytes > (std::size_t)std::numeric_limits<int>::max())
+    if (numBytes == 0)
         return std::nullopt;
 
     // The framework finds no element behind a byte-order mark; expat would read past it.
     if (numBytes >= 3 && std::memcmp(text, "\xef\xbb\xbf", 3) == 0)
         return std::nullopt;
 
-    Reader reader;
-    // The text is UTF-8 whatever its declaration says, as the framework reads it.
-    reader.parser = XML_ParserCreate("UTF-8");
-    if (reader.parser == nullptr)
-        return std::nullopt;
-
-    XML_SetUserData(reader.parser, &reader);
-    XML_SetElementHandler(reader.parser, onStartElement, onEndElement);
-    XML_SetCharacterDataHandler(reader.parser, onCharacters);
-    XML_SetCdataSectionHandler(reader.parser, onStartCData, onEndCData);
-    XML_SetProcessingInstructionHandler(reader.parser, onProcessingInstruction);
-    XML_SetEntityDeclHandler(reader.parser, onEntityDeclaration);
-    XML_SetAttlistDeclHandler(reader.parser, onAttributeListDeclaration);
-    XML_SetSkippedEntityHandler(reader.parser, onSkippedEntity);
-    XML_SetParamEntityParsing(reader.parser, XML_PARAM_ENTITY_PARSING_NEVER);
-
-    const auto status = XML_Parse(reader.parser, text, (int)numBytes, XML_TRUE);
-    const bool aborted = status == XML_STATUS_ERROR && XML_GetErrorCode(reader.parser) == XML_ERROR_ABORTED;
-    XML_ParserFree(reader.parser);
-
-    const bool wellFormed = status == XML_STATUS_OK || (aborted && reader.rootClosed && !reader.refused);
-    if (!wellFormed || !reader.rootClosed)
-        return std::nullopt;
-
-    reader.content.presetName =
-        storablePresetName(juce::String::fromUTF8(reader.name.data(), (int)reader.name.size()));
-    return std::move(reader.content);
+    auto reading = readWithExpat(text, numBytes);
+    if (reading.error == XML_ERROR_BAD_CHAR_REF)
+    {
+        const auto repaired = withEarlierReferencesReplaced(text, numBytes);
+        reading = readWithExpat(repaired.data(), repaired.size());
+    }
+    return std::move(reading.content);
 }

@@ -31,7 +31,9 @@ constexpr int maximumStateDepth = 64;
 
 // The content of UTF-8 XML text, or nothing when the text is not well-formed XML, declares an entity
 // or an attribute list in its document type, refers to an entity it does not declare, nests deeper
-// than maximumStateDepth, or starts with a byte-order mark. The text ends at its first zero byte; white space before it and anything after
-// the root's end tag are ignored.
+// than maximumStateDepth, or starts with a byte-order mark. The text ends at its first zero byte;
+// white space before it and anything after the root's end tag are ignored. A decimal character
+// reference to a character that XML cannot hold, as earlier versions wrote them in a name, reads as
+// U+FFFD.
 std::optional<StateContent> readStateContent(const char* text, std::size_t numBytes);
 

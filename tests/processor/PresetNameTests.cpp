@@ -32,6 +32,13 @@ juce::String described(const juce::String& name)
     return result;
 }
 
+// A kept name as a state brings it back, as XML reads it and the framework: a carriage return becomes a
+// line feed, and a name of white space alone is no text at all.
+juce::String nameAsRead(const juce::String& kept)
+{
+    return kept.containsNonWhitespaceChars() ? kept.replace("\r", "\n") : juce::String();
+}
+
 struct AwkwardName
 {
     juce::String name;
@@ -102,10 +109,7 @@ TEST_F(ProcessorTest, EveryProgramNameLeavesARestorableState)
         target->setStateInformation(blob.getData(), (int)blob.getSize());
         expectEveryParameterSet(*target, context);
 
-        // As XML reads it, and the framework: a carriage return becomes a line feed, and a name of white
-        // space alone is no text at all.
-        const auto read = kept.containsNonWhitespaceChars() ? kept.replace("\r", "\n") : juce::String();
-        EXPECT_EQ(target->getProgramName(0), read) << context;
+        EXPECT_EQ(target->getProgramName(0), nameAsRead(kept)) << context;
 
         // What the restored instance writes restores again.
         const auto again = stateOf(*target);
@@ -125,6 +129,66 @@ TEST_F(ProcessorTest, EveryProgramNameLeavesARestorableState)
             EXPECT_EQ(loader->getProgramName(0), name) << context;
             EXPECT_TRUE(getPresetFile(name).deleteFile()) << context;
         }
+    }
+}
+
+// Earlier versions wrote such names' characters as character references that a strict reader refuses.
+// Those states and presets restore too: every value, and the name as it is kept now.
+TEST_F(ProcessorTest, StatesEarlierVersionsWroteForAnyNameRestore)
+{
+    std::vector<std::pair<int, float>> values;
+    for (int i = 0; i < numParameters; ++i)
+        values.emplace_back(i, 0.01f * (float)(i + 1));
+    ASSERT_TRUE(stateText(values, fromCodePoints({'a', 0xffff})).contains("a&#65535;"));
+
+    for (const auto& awkward : awkwardNames())
+    {
+        const auto context = described(awkward.name);
+        const auto text = stateText(values, awkward.name); // the framework's writer, as they used it
+        for (const bool asPreset : {false, true})
+        {
+            auto p = makeProcessor();
+            if (asPreset) // the bytes as written, line ends and all
+            {
+                const auto file = home.presetsFolder().getChildFile("Earlier.xml");
+                ASSERT_TRUE(file.replaceWithData(text.toRawUTF8(), text.getNumBytesAsUTF8()));
+                p->loadPreset("Earlier");
+            }
+            else
+            {
+                const auto blob = makeBlob(text);
+                p->setStateInformation(blob.getData(), (int)blob.getSize());
+            }
+            expectEveryParameterSet(*p, context);
+            EXPECT_EQ(p->getProgramName(0), nameAsRead(storablePresetName(awkward.name))) << context;
+        }
+    }
+
+    // Only references to characters XML cannot hold, and only where they stand for a character.
+    const struct
+    {
+        const char* name;       // the PresetName element's content
+        const char* read;       // the name it gives, or nullptr when the text is refused
+    } cases[] = {
+        {"&#1;&#55296;&#65534;&#1114112;", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
+        {"<![CDATA[&#1;]]>&#1;", "&#1;\xef\xbf\xbd"},
+        {"<!-- &#1; -->a&#31;<?x &#1;?>b", "a\xef\xbf\xbd" "b"},
+        {"&#9;x&#65;", "\tx" "A"},
+        {"&#0;", nullptr},   // never written: no name holds a zero
+        {"&#x1;", nullptr},  // never written: the writer's references are decimal
+        {"&#1", nullptr},
+        {"&#;", nullptr},
+        {"\x01", nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        auto p = makeProcessor();
+        p->changeProgramName(0, "Kept");
+        const auto blob = makeBlob(juce::String("<Quillmere><PARAM id=\"Wet\" value=\"0.5\"/><PresetName>") +
+                                   c.name + "</PresetName></Quillmere>");
+        p->setStateInformation(blob.getData(), (int)blob.getSize());
+        EXPECT_EQ(p->getProgramName(0), juce::String::fromUTF8(c.read != nullptr ? c.read : "Kept")) << c.name;
+        EXPECT_FLOAT_EQ(p->getParameterValue(wetIndex), c.read != nullptr ? 0.5f : 0.0f) << c.name;
     }
 }
 
