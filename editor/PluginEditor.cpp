@@ -425,20 +425,12 @@ void TolvarReverbAudioProcessorEditor::showPresetLabelText()
 
 void TolvarReverbAudioProcessorEditor::loadNextPreset()
 {
-    const auto name = audioProcessor.getProgramName(0);
-    const auto names = getPresetNames();
-    const int index = names.indexOf(name, false);
-    const int chosen = (index < 0 || index == names.size() - 1) ? 0 : index + 1;
-    audioProcessor.loadPreset(names[chosen]);
+    stepToLoadablePreset(audioProcessor, 1);
 }
 
 void TolvarReverbAudioProcessorEditor::loadPreviousPreset()
 {
-    const auto name = audioProcessor.getProgramName(0);
-    const auto names = getPresetNames();
-    const int index = names.indexOf(name, false);
-    const int chosen = index < 0 ? 0 : (index == 0 ? names.size() - 1 : index - 1);
-    audioProcessor.loadPreset(names[chosen]);
+    stepToLoadablePreset(audioProcessor, -1);
 }
 
 void TolvarReverbAudioProcessorEditor::showSavePresetDialog()

@@ -8,13 +8,39 @@ juce::StringArray getPresetNames()
     juce::StringArray names;
     const auto files =
         getPresetsFolder().findChildFiles(juce::File::findFiles, false, "*", juce::File::FollowSymlinks::yes);
-    // What could not be loaded (a pipe, a device, a file over the size bound) is not offered.
+    // A pipe or a device is not offered; a regular file is, even one that turns out not to load.
     for (const auto& file : files)
         if (isListablePresetFile(file))
             names.add(file.getFileNameWithoutExtension());
 
     names.sort(true);
     return names;
+}
+
+bool loadFirstLoadablePreset(TolvarReverbAudioProcessor& processor, const juce::StringArray& names)
+{
+    for (const auto& name : names)
+        if (processor.tryLoadPreset(name))
+            return true;
+    return false;
+}
+
+void stepToLoadablePreset(TolvarReverbAudioProcessor& processor, int direction)
+{
+    const auto current = processor.getProgramName(0);
+    const auto names = getPresetNames();
+    const int count = names.size();
+    const int index = names.indexOf(current, false);
+    const int start = index < 0 ? 0 : index + direction;
+
+    juce::StringArray candidates, currentName;
+    for (int step = 0; step < count; ++step)
+    {
+        const auto name = names[((start + step * direction) % count + count) % count];
+        (name == current ? currentName : candidates).add(name);
+    }
+    candidates.addArray(currentName);
+    loadFirstLoadablePreset(processor, candidates);
 }
 
 juce::PopupMenu buildPresetMenu(const juce::StringArray& presetNames)
@@ -50,9 +76,7 @@ void PendingPresetMenuResult::handlePresetMenuResult(int result) const
         if (file.existsAsFile())
         {
             file.deleteFile();
-            const auto remaining = getPresetNames();
-            if (!remaining.isEmpty())
-                processor->loadPreset(remaining[0]);
+            loadFirstLoadablePreset(*processor, getPresetNames());
         }
         if (onPresetChanged)
             onPresetChanged();

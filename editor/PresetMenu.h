@@ -14,10 +14,20 @@ enum PresetMenuItem
     presetItemBase = 10000
 };
 
-// Names of all files directly inside the Presets folder, whatever their extension,
-// without it, sorted ignoring case. Built anew at every call. Files that could not be
-// read as a preset (not regular, over the size bound, unreadable) are left out.
+// Names of all regular files directly inside the Presets folder, whatever their
+// extension, without it, sorted ignoring case. Built anew at every call. A save's
+// temporary files are left out; files that do not load as a preset are listed.
 juce::StringArray getPresetNames();
+
+// Loads the first of names, in order, that loads; false, with nothing changed, when none does.
+bool loadFirstLoadablePreset(TolvarReverbAudioProcessor& processor, const juce::StringArray& names);
+
+// What the arrows do (direction 1 next, -1 previous): loads the nearest entry of the preset
+// list after the current preset in that direction, wrapping around, that loads; from a name
+// that is not listed the search starts at entry 0. Entries of the current name come last, so
+// neither a file that does not load nor a name listed twice holds the arrows in place. When
+// nothing loads, nothing changes.
+void stepToLoadablePreset(TolvarReverbAudioProcessor& processor, int direction);
 
 // "Save Preset", "Delete Preset", a separator and one item per name.
 juce::PopupMenu buildPresetMenu(const juce::StringArray& presetNames);

@@ -396,14 +396,23 @@ void TolvarReverbAudioProcessor::restoreState(const StateContent& content)
 
 void TolvarReverbAudioProcessor::loadPreset(const juce::String& name)
 {
+    tryLoadPreset(name);
+}
+
+bool TolvarReverbAudioProcessor::tryLoadPreset(const juce::String& name)
+{
     // No such regular file, one over the size bound or an unreadable one: nothing changes, not even
     // the name. An empty file holds no state either.
     const auto bytes = readPresetFile(name);
     if (!bytes || bytes->getSize() == 0)
-        return;
+        return false;
 
-    if (const auto content = readStateContent(static_cast<const char*>(bytes->getData()), bytes->getSize()))
-        restoreState(*content);
+    const auto content = readStateContent(static_cast<const char*>(bytes->getData()), bytes->getSize());
+    if (!content)
+        return false;
+
+    restoreState(*content);
+    return true;
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -46,6 +46,9 @@ public:
 
     // Restores the state from "<Presets>/<name>.xml"; does nothing when there is no such file.
     void loadPreset(const juce::String& name);
+    // The same, telling whether a state was restored: false, and nothing changed, for a file that is
+    // missing, unreadable, empty, over the size bound or not XML.
+    bool tryLoadPreset(const juce::String& name);
 
     // Hands every parameter's current value, index 0 to 16, to both engines.
     void syncEnginesFromParameters();

@@ -30,6 +30,14 @@ bool isPathSeparator(juce::juce_wchar c)
 #endif
 }
 
+bool containsControlCharacter(const juce::String& name)
+{
+    for (auto p = name.getCharPointer(); !p.isEmpty(); ++p)
+        if (*p < 0x20 || *p == 0x7f)
+            return true;
+    return false;
+}
+
 #if JUCE_WINDOWS
 bool isReservedDeviceName(const juce::String& name)
 {
@@ -67,17 +75,15 @@ bool isPresetNameInsideFolder(const juce::String& name)
         return false;
 
     for (auto p = name.getCharPointer(); !p.isEmpty(); ++p)
-    {
-        const auto c = *p;
-        if (c < 0x20 || c == 0x7f || isPathSeparator(c))
+        if (isPathSeparator(*p))
             return false;
-    }
+
     return true;
 }
 
 bool isSavablePresetName(const juce::String& name)
 {
-    if (!isPresetNameInsideFolder(name) || name.trim().isEmpty())
+    if (!isPresetNameInsideFolder(name) || name.trim().isEmpty() || containsControlCharacter(name))
         return false;
 
     if (std::max(name.getNumBytesAsUTF8() + 4, temporaryFileNameBytes) > maximumFileNameBytes)
@@ -124,7 +130,7 @@ juce::File getPresetFile(const juce::String& name)
 bool isListablePresetFile(const juce::File& file)
 {
     return isPresetNameInsideFolder(file.getFileNameWithoutExtension()) &&
-           isReadableRegularFile(file, maximumPresetFileBytes);
+           !isTemporaryFileName(file.getFileName()) && isRegularFile(file);
 }
 
 std::optional<juce::MemoryBlock> readPresetFile(const juce::String& name)

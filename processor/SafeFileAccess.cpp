@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <ctime>
 
 #if JUCE_WINDOWS
  #ifndef NOMINMAX
@@ -203,16 +204,44 @@ juce::uint32 nextTemporaryNameNumber()
     return next.fetch_add(1, std::memory_order_relaxed);
 }
 
+constexpr char temporaryPrefix[] = ".Quillmere-";
+constexpr char temporaryExtension[] = ".tmp";
+constexpr int temporaryDigits = 8;
+static_assert(sizeof(temporaryPrefix) - 1 + temporaryDigits + sizeof(temporaryExtension) - 1 ==
+              temporaryFileNameBytes);
+
 // A short name, so that any name the folder takes for the final file also fits the temporary one.
 juce::File temporarySibling(const juce::File& file)
 {
-    static constexpr char prefix[] = ".Quillmere-";
-    static constexpr char extension[] = ".tmp";
-    static_assert(sizeof(prefix) - 1 + 8 + sizeof(extension) - 1 == temporaryFileNameBytes);
     const auto suffix = juce::String::toHexString((int)nextTemporaryNameNumber()).paddedLeft('0', 8);
-    return file.getParentDirectory().getChildFile(prefix + suffix + extension);
+    return file.getParentDirectory().getChildFile(temporaryPrefix + suffix + temporaryExtension);
+}
+
+bool isStaleTemporaryFile(const juce::File& file, std::time_t now)
+{
+    FileStatus status{};
+    return isTemporaryFileName(file.getFileName()) && !file.isSymbolicLink() && statusOfPath(file, status) &&
+           isRegular(status) && std::difftime(now, status.st_mtime) > staleTemporaryFileSeconds;
 }
 } // namespace
+
+bool isTemporaryFileName(const juce::String& fileName)
+{
+    const int prefixLength = (int)sizeof(temporaryPrefix) - 1;
+    return fileName.length() == (int)temporaryFileNameBytes && fileName.startsWith(temporaryPrefix) &&
+           fileName.endsWith(temporaryExtension) &&
+           fileName.substring(prefixLength, prefixLength + temporaryDigits).containsOnly("0123456789abcdef");
+}
+
+void removeStaleTemporaryFiles(const juce::File& folder)
+{
+    const auto now = std::time(nullptr);
+    const auto candidates = folder.findChildFiles(
+        juce::File::findFiles, false, juce::String(temporaryPrefix) + "*", juce::File::FollowSymlinks::no);
+    for (const auto& file : candidates)
+        if (isStaleTemporaryFile(file, now))
+            removeFile(file);
+}
 
 std::optional<juce::MemoryBlock> readRegularFile(const juce::File& file, size_t maximumBytes)
 {
@@ -231,21 +260,17 @@ std::optional<juce::MemoryBlock> readRegularFile(const juce::File& file, size_t 
     return bytes;
 }
 
-bool isReadableRegularFile(const juce::File& file, size_t maximumBytes)
+bool isRegularFile(const juce::File& file)
 {
     FileStatus status{};
-    if (!statusOfPath(file, status) || !isRegular(status) || !fitsBound(status, maximumBytes))
-        return false;
-
-    const int fd = openForReading(file);
-    if (fd < 0)
-        return false;
-    closeFile(fd);
-    return true;
+    return statusOfPath(file, status) && isRegular(status);
 }
 
 bool replaceFileContent(const juce::File& file, const void* data, size_t size)
 {
+    // Writes killed part-way leave their temporary files behind; each write clears out the old ones.
+    removeStaleTemporaryFiles(file.getParentDirectory());
+
     juce::File temporary;
     int fd = -1;
     for (int attempt = 0; attempt < 8 && fd < 0; ++attempt)

@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <iterator>
+
 using namespace windowtest;
 using Access = EditorTestAccess;
 
@@ -364,9 +366,10 @@ TEST(PresetMenu, ClosingTheEditorWithTheMenuOpenLetsItsResultDoNothing)
     }
 }
 
-// Whatever the menu lists loads, by the menu and by the arrows, under any name the file system takes;
-// files that could not be read as a preset are not listed, and nothing outside the folder is read.
-TEST(PresetMenu, EveryListedPresetLoadsByMenuAndByArrows)
+// A listed preset loads, by the menu and by the arrows, under any name the file system takes; a file
+// over the size bound is listed but loads nothing, pipes and devices are not listed, and nothing
+// outside the folder is read.
+TEST(PresetMenu, ListedPresetsLoadByMenuAndByArrowsUnderAnyName)
 {
     clearPresets();
     const char* listed[] = {".Dotted", "At bound", "back\\slash", "Ends with dot.", "Trailing "};
@@ -388,8 +391,13 @@ TEST(PresetMenu, EveryListedPresetLoadsByMenuAndByArrows)
     juce::StringArray expectedMenu("Save Preset", "Delete Preset");
     for (auto* name : listed)
         expectedMenu.add(name);
+    expectedMenu.insert(6, "Over bound");
     EXPECT_EQ(openPresetMenu(e), expectedMenu);
     dismissMenus();
+
+    p.changeProgramName(0, "-----");
+    choose(e, "Over bound");
+    EXPECT_EQ(p.getProgramName(0), "-----");
 
     for (int i = 0; i < 5; ++i)
     {
@@ -547,4 +555,178 @@ TEST(PresetMenu, AHugeRestoredNameShowsOnlyWhatIsKept)
     juce::MemoryBlock state;
     withHuge->processor->getStateInformation(state);
     EXPECT_LT(state.getSize(), (size_t)16384);
+}
+
+// Every regular file of the folder is listed, whatever its name, and the arrows step past entries
+// that do not load; choosing one changes nothing. A save's temporary files are never listed, and a
+// stale one is gone after the next save.
+TEST(PresetMenu, ArrowsStepPastEntriesThatDoNotLoad)
+{
+    clearPresets();
+    enum Content
+    {
+        preset,
+        text,
+        empty,
+        overBound,
+        lockedPreset,
+        pipe,
+        deviceLink,
+        folder
+    };
+    struct Entry
+    {
+        const char* fileName;
+        Content content;
+        const char* listedAs; // nullptr: not listed
+        bool loads;
+    };
+    const bool root = geteuid() == 0; // root reads a locked file anyway
+    const Entry entries[] = {
+        {"Aardvark.txt", text, "Aardvark", false},
+        {"Alpha.xml", preset, "Alpha", true},
+        {"Beta.xml", preset, "Beta", true},
+        {"Gamma.xml", preset, "Gamma", true},
+        {"notes.txt", text, "notes", false},
+        {"Zeta.xml", empty, "Zeta", false},
+        {"Over bound.xml", overBound, "Over bound", false},
+        {"Locked.xml", lockedPreset, "Locked", root},
+        {"Tab\there.xml", preset, "Tab\there", true},
+        {"Line\nbreak.xml", preset, "Line\nbreak", true},
+        {"Bell\x07.txt", text, "Bell\x07", false},
+        {".Quillmere-0123abcd.tmp", preset, nullptr, false},
+        {"..xml", preset, nullptr, false},
+        {"Pipe.xml", pipe, nullptr, false},
+        {"Zero.xml", deviceLink, nullptr, false},
+        {"Folder.xml", folder, nullptr, false},
+    };
+
+    // Each preset's name is its entry's text, and each has its own Dry value.
+    auto dryOf = [](size_t index) { return 0.05f * float(index + 1); };
+    for (size_t i = 0; i < std::size(entries); ++i)
+    {
+        const auto& entry = entries[i];
+        const auto file = presetsFolder().getChildFile(juce::CharPointer_UTF8(entry.fileName));
+        const auto path = file.getFullPathName().toStdString();
+        const auto name = entry.listedAs != nullptr ? juce::String(entry.listedAs) : juce::String("Unlisted");
+        switch (entry.content)
+        {
+        case preset:
+        case lockedPreset:
+            ASSERT_TRUE(file.replaceWithText(presetXml(name, dryOf(i))));
+            break;
+        case text:
+            ASSERT_TRUE(file.replaceWithText("not a preset"));
+            break;
+        case empty:
+            ASSERT_TRUE(file.create());
+            break;
+        case overBound:
+            ASSERT_TRUE(file.replaceWithText(presetXmlOfSize(name, 0.9f, maximumPresetFileBytes + 1)));
+            break;
+        case pipe:
+            ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+            break;
+        case deviceLink:
+            ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0);
+            break;
+        case folder:
+            ASSERT_TRUE(file.createDirectory());
+            break;
+        }
+        if (entry.content == lockedPreset)
+            chmod(path.c_str(), 0);
+    }
+    const auto staleTemporary = presetsFolder().getChildFile(".Quillmere-89abcdef.tmp");
+    ASSERT_TRUE(staleTemporary.replaceWithText(presetXml("Stale", 0.9f)));
+    ASSERT_TRUE(
+        staleTemporary.setLastModificationTime(juce::Time::getCurrentTime() - juce::RelativeTime::hours(1)));
+
+    juce::StringArray listed, loadable;
+    for (const auto& entry : entries)
+        if (entry.listedAs != nullptr)
+            (entry.loads ? loadable : listed).add(entry.listedAs);
+    listed.addArray(loadable);
+    listed.sort(true);
+    loadable.sort(true);
+
+    OpenEditor open;
+    auto& e = *open.editor;
+    auto& p = *open.processor;
+    Mouse mouse(e);
+    auto expectUnchanged = [&](const juce::String& what)
+    {
+        EXPECT_EQ(p.getProgramName(0), "Start") << what;
+        EXPECT_EQ(labelText(e), "START") << what;
+        EXPECT_NEAR(p.getParameterValue(dryIndex), 0.99f, 1e-4f) << what;
+    };
+    auto start = [&]
+    {
+        p.changeProgramName(0, "Start");
+        setParameter(p, dryIndex, 0.99f);
+    };
+
+    juce::StringArray expectedMenu("Save Preset", "Delete Preset");
+    expectedMenu.addArray(listed);
+    EXPECT_EQ(openPresetMenu(e), expectedMenu);
+    dismissMenus();
+
+    for (size_t i = 0; i < std::size(entries); ++i)
+    {
+        const auto& entry = entries[i];
+        if (entry.listedAs == nullptr)
+            continue;
+        start();
+        choose(e, entry.listedAs);
+        if (entry.loads)
+        {
+            EXPECT_EQ(p.getProgramName(0), entry.listedAs);
+            EXPECT_NEAR(p.getParameterValue(dryIndex), dryOf(i), 1e-4f) << entry.fileName;
+        }
+        else
+        {
+            expectUnchanged(entry.fileName);
+        }
+    }
+
+    // From each preset that loads, next and previous reach its neighbours among those that load.
+    const int count = loadable.size();
+    for (int i = 0; i < count; ++i)
+    {
+        p.loadPreset(loadable[i]);
+        mouse.clickCentre(Access::nextButton(e));
+        EXPECT_EQ(p.getProgramName(0), loadable[(i + 1) % count]) << "next from " << loadable[i];
+        p.loadPreset(loadable[i]);
+        mouse.clickCentre(Access::previousButton(e));
+        EXPECT_EQ(p.getProgramName(0), loadable[(i + count - 1) % count]) << "previous from " << loadable[i];
+    }
+
+    // From a name not listed the search starts at entry 0, which does not load here.
+    start();
+    mouse.clickCentre(Access::nextButton(e));
+    EXPECT_EQ(p.getProgramName(0), "Alpha");
+    start();
+    mouse.clickCentre(Access::previousButton(e));
+    EXPECT_EQ(p.getProgramName(0), "Tab\there");
+
+    // A save clears out the stale temporary file and leaves the fresh one, a save under way elsewhere.
+    saveAs(e, "Saved");
+    EXPECT_FALSE(staleTemporary.exists());
+    EXPECT_TRUE(presetsFolder().getChildFile(".Quillmere-0123abcd.tmp").existsAsFile());
+
+    // Delete goes on to the first remaining entry that loads.
+    choose(e, "Delete Preset");
+    EXPECT_FALSE(presetsFolder().getChildFile("Saved.xml").exists());
+    EXPECT_EQ(p.getProgramName(0), "Alpha");
+
+    // Nothing that loads: the arrows change nothing.
+    clearPresets();
+    writePresetFile("notes.txt", "not a preset");
+    writePresetFile("Zeta.xml", "");
+    writePresetFile("Broken.xml", "<Quillmere><PARAM");
+    start();
+    mouse.clickCentre(Access::nextButton(e));
+    expectUnchanged("next");
+    mouse.clickCentre(Access::previousButton(e));
+    expectUnchanged("previous");
 }

@@ -124,12 +124,11 @@ TEST(PresetNames, LoadingRefusesOnlyWhatLeavesTheFolderSavingIsStricter)
         {"/etc/passwd", false, false},
         {"x/..", false, false},
         {"./../Settings", false, false},
-        // Control characters.
-        {"tab\there", false, false},
-        {"new\nline", false, false},
-        {"bell\x07", false, false},
-        {"del\x7f", false, false},
         // Legal file names inside the folder that a save would not write back as typed.
+        {"tab\there", true, false},
+        {"new\nline", true, false},
+        {"bell\x07", true, false},
+        {"del\x7f", true, false},
         {" ", true, false},
         {"\xc2\xa0", true, false},
         {" lead", true, false},
@@ -183,7 +182,9 @@ TEST(PresetNames, LoadingRefusesOnlyWhatLeavesTheFolderSavingIsStricter)
 TEST_F(ProcessorTest, PresetsLoadUnderAnyFileSystemName)
 {
     auto p = makeProcessor();
-    const char* names[] = {".Dotted", "Trailing ", "Ends with dot.", "back\\slash", "..x", "x.."};
+    const char* names[] = {
+        ".Dotted", "Trailing ", "Ends with dot.", "back\\slash", "tab\there", "..x", "x..",
+    };
     float wet = 0.1f;
     for (auto* name : names)
     {

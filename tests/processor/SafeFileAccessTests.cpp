@@ -45,11 +45,10 @@ TEST_F(SafeFileAccessTest, ReadsRegularFilesWithinTheBound)
     const auto whole = readRegularFile(file, 10);
     ASSERT_TRUE(whole.has_value());
     EXPECT_EQ(*whole, bytesOf("0123456789"));
-    EXPECT_TRUE(isReadableRegularFile(file, 10));
+    EXPECT_TRUE(isRegularFile(file));
 
-    // One byte over the bound.
+    // One byte over the bound: not read, though still a regular file.
     EXPECT_FALSE(readRegularFile(file, 9).has_value());
-    EXPECT_FALSE(isReadableRegularFile(file, 9));
 
     // Empty files are regular files too; links are followed.
     const auto empty = folder.getChildFile("empty");
@@ -59,6 +58,8 @@ TEST_F(SafeFileAccessTest, ReadsRegularFilesWithinTheBound)
     const auto link = folder.getChildFile("link");
     ASSERT_EQ(symlink(file.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
     EXPECT_EQ(readRegularFile(link, 10), whole);
+    EXPECT_TRUE(isRegularFile(empty));
+    EXPECT_TRUE(isRegularFile(link));
 
     // A file larger than the read-ahead is read whole.
     juce::MemoryBlock big(300000);
@@ -91,12 +92,12 @@ TEST_F(SafeFileAccessTest, SpecialFilesAreNeitherWaitedForNorRead)
     for (const auto& file : {fifo, zero, dangling, directory, folder.getChildFile("missing")})
     {
         EXPECT_FALSE(readRegularFile(file, 1 << 20).has_value()) << file.getFileName();
-        EXPECT_FALSE(isReadableRegularFile(file, 1 << 20)) << file.getFileName();
+        EXPECT_FALSE(isRegularFile(file)) << file.getFileName();
     }
-    if (geteuid() != 0) // root reads it anyway
+    EXPECT_TRUE(isRegularFile(unreadable)); // regular all the same
+    if (geteuid() != 0)                     // root reads it anyway
     {
         EXPECT_FALSE(readRegularFile(unreadable, 1 << 20).has_value());
-        EXPECT_FALSE(isReadableRegularFile(unreadable, 1 << 20));
     }
 }
 
@@ -153,4 +154,79 @@ TEST_F(SafeFileAccessTest, TheTemporaryFileNameIsShort)
     ASSERT_TRUE(replaceFileContent(longest, "whole", 5));
     EXPECT_EQ(contentOf(longest), bytesOf("whole"));
     EXPECT_EQ(namesIn(folder).size(), 1);
+}
+
+// A write killed part-way leaves its temporary file behind. The next write into that folder removes
+// such a file once it is stale, and leaves a fresh one (another write under way) and everything not
+// of its exact naming alone.
+TEST_F(SafeFileAccessTest, StaleTemporaryFilesOfOurOwnNamingAreRemovedByTheNextWrite)
+{
+    enum Kind
+    {
+        plainFile,
+        directory,
+        link
+    };
+    struct Case
+    {
+        const char* name;
+        Kind kind;
+        bool stale;
+        bool ourNaming;
+        bool removed;
+    };
+    const Case cases[] = {
+        {".Quillmere-0123abcd.tmp", plainFile, true, true, true},
+        {".Quillmere-ffffffff.tmp", plainFile, true, true, true},
+        {".Quillmere-00000000.tmp", plainFile, false, true, false}, // a write under way
+        {".Quillmere-0123ABCD.tmp", plainFile, true, false, false}, // ours are lower case
+        {".Quillmere-0123abc.tmp", plainFile, true, false, false},
+        {".Quillmere-0123abcde.tmp", plainFile, true, false, false},
+        {".Quillmere-0123abcg.tmp", plainFile, true, false, false},
+        {".quillmere-0123abcd.tmp", plainFile, true, false, false},
+        {"Quillmere-0123abcd.tmp", plainFile, true, false, false},
+        {".Quillmere-0123abcd.tmp.xml", plainFile, true, false, false},
+        {".Quillmere-0123abcd.TMP", plainFile, true, false, false},
+        {"notes.tmp", plainFile, true, false, false},
+        {".Quillmere-11111111.tmp", directory, true, true, false},
+        {".Quillmere-22222222.tmp", link, true, true, false},
+    };
+
+    const auto longAgo =
+        juce::Time::getCurrentTime() - juce::RelativeTime::seconds(staleTemporaryFileSeconds + 60);
+    const auto linked = folder.getChildFile("linked");
+    ASSERT_TRUE(linked.replaceWithText("a user's file"));
+    ASSERT_TRUE(linked.setLastModificationTime(longAgo));
+
+    for (const auto& c : cases)
+    {
+        const auto entry = folder.getChildFile(c.name);
+        if (c.kind == plainFile)
+        {
+            ASSERT_TRUE(entry.replaceWithText("left over")) << c.name;
+        }
+        else if (c.kind == directory)
+        {
+            ASSERT_TRUE(entry.createDirectory()) << c.name;
+        }
+        else
+        {
+            ASSERT_EQ(symlink(linked.getFullPathName().toRawUTF8(), entry.getFullPathName().toRawUTF8()), 0);
+        }
+        if (c.stale && c.kind != link)
+        {
+            ASSERT_TRUE(entry.setLastModificationTime(longAgo)) << c.name;
+        }
+        EXPECT_EQ(isTemporaryFileName(c.name), c.ourNaming) << c.name;
+    }
+
+    ASSERT_TRUE(replaceFileContent(folder.getChildFile("target"), "new", 3));
+
+    juce::StringArray expected("linked", "target");
+    for (const auto& c : cases)
+        if (!c.removed)
+            expected.add(c.name);
+    expected.sort(false);
+    EXPECT_EQ(namesIn(folder), expected);
+    EXPECT_EQ(contentOf(linked), bytesOf("a user's file"));
 }
