@@ -1,7 +1,6 @@
 #include "editor/InputDialog.h"
 
 #include "editor/EmbeddedFonts.h"
-#include "editor/Theme.h"
 
 InputDialog::InputDialog(juce::Colour outline, double thickness, double corner, int width, int height)
     : RoundedPanel(outline, thickness, corner)
@@ -59,11 +58,7 @@ void InputDialog::dialogButtonClicked(const ResultCallback& callback, int index)
 void InputDialog::paint(juce::Graphics& g)
 {
     RoundedPanel::paint(g);
-
-    g.setColour(themeDeepTeal);
-    g.setFont(openSansLight(24.0f));
-    g.drawFittedText(juce::String::fromUTF8(titleText.data(), int(titleText.size())), 10, 10, getWidth() - 20,
-                     50, juce::Justification::centredTop, 3, 0.0f);
+    paintTitle(g, juce::String::fromUTF8(titleText.data(), int(titleText.size())));
 }
 
 void InputDialog::resized()

@@ -28,7 +28,8 @@ bool isUsableScale(float scale)
 } // namespace
 
 TolvarReverbAudioProcessorEditor::TolvarReverbAudioProcessorEditor(TolvarReverbAudioProcessor& p)
-    : AudioProcessorEditor(p), audioProcessor(p), inputDialog(themeCharcoal, 2.0, 10.0, 450, 200)
+    : AudioProcessorEditor(p), audioProcessor(p), inputDialog(themeCharcoal, 2.0, 10.0, 450, 200),
+      messageDialog(themeCharcoal, 2.0, 10.0, 450, 200)
 {
     // Creates the shared weak-reference block now, so a later SafePointer taken
     // off the message thread (a preset-label refresh) only reads it.
@@ -102,6 +103,7 @@ TolvarReverbAudioProcessorEditor::TolvarReverbAudioProcessorEditor(TolvarReverbA
     aboutDialog.setBounds(0, 0, 550, 180);
     aboutDialog.setTransform(juce::AffineTransform::scale(dialogScale));
     inputDialog.setTransform(juce::AffineTransform::scale(dialogScale));
+    messageDialog.setTransform(juce::AffineTransform::scale(dialogScale));
 
     modalOverlay.setContent(aboutDialog);
     modalOverlay.setBounds(0, 0, layoutWidth, layoutHeight);
@@ -457,19 +459,46 @@ void TolvarReverbAudioProcessorEditor::savePresetFromDialog(const std::string& t
             return;
         }
 
-        audioProcessor.changeProgramName(0, name);
-
-        juce::MemoryBlock state;
-        audioProcessor.getStateInformation(state);
-
-        // Written whole or not at all: a failed write keeps an existing preset of that name.
-        if (const auto stateText = StateEnvelope::unwrap(state))
-            savePresetFile(name, stateText->data, stateText->numBytes);
+        if (!writePresetAs(name))
+        {
+            showSaveFailedDialog(name);
+            return;
+        }
 
         refreshPresetLabel();
     }
 
     modalOverlay.setVisible(false);
+}
+
+bool TolvarReverbAudioProcessorEditor::writePresetAs(const juce::String& name)
+{
+    // The file carries the new name; the program keeps it only when the file is written, so the
+    // label never shows a preset that is not on disk.
+    const auto previousName = audioProcessor.getProgramName(0);
+    audioProcessor.changeProgramName(0, name);
+
+    juce::MemoryBlock state;
+    audioProcessor.getStateInformation(state);
+
+    // Written whole or not at all: a failed write keeps an existing preset of that name.
+    const auto stateText = StateEnvelope::unwrap(state);
+    if (stateText && savePresetFile(name, stateText->data, stateText->numBytes))
+        return true;
+
+    audioProcessor.changeProgramName(0, previousName);
+    return false;
+}
+
+void TolvarReverbAudioProcessorEditor::showSaveFailedDialog(const juce::String& name)
+{
+    const auto message = "\"" + name +
+                         "\" could not be written. The disk may be full, or the Presets "
+                         "folder missing or not writable:\n" +
+                         getPresetsFolder().getFullPathName();
+    messageDialog.setup("Preset Not Saved", message, "OK", [this] { modalOverlay.setVisible(false); });
+    modalOverlay.setContent(messageDialog);
+    modalOverlay.setVisible(true);
 }
 
 void TolvarReverbAudioProcessorEditor::showAboutDialog()

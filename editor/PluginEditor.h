@@ -5,6 +5,7 @@
 #include "editor/CustomLookAndFeel.h"
 #include "editor/EditorSizing.h"
 #include "editor/InputDialog.h"
+#include "editor/MessageDialog.h"
 #include "editor/ModalOverlay.h"
 #include "editor/widgets/RotaryKnobVx.h"
 #include "editor/widgets/RoundToggleButton.h"
@@ -54,6 +55,8 @@ public:
     void showSavePresetDialog();
     void savePresetFromDialog(const std::string& text, int buttonIndex);
     void showAboutDialog();
+    // Tells the user that the preset named could not be written.
+    void showSaveFailedDialog(const juce::String& name);
 
     static constexpr int noHoveredParameter = numParameters;
     static constexpr float dialogScale = 1.5f;
@@ -74,6 +77,7 @@ private:
     void handleResetUiSizeResult(int result);
     void setEditorSize(EditorSizing::EditorSize size);
     void showPresetLabelText();
+    bool writePresetAs(const juce::String& name);
 
     TolvarReverbAudioProcessor& audioProcessor;
     int hoveredParameter = noHoveredParameter;
@@ -99,6 +103,7 @@ private:
     juce::Label presetLabel{juce::String(), juce::String()};
     ModalOverlay modalOverlay;
     AboutDialog aboutDialog;
+    MessageDialog messageDialog;
     TriangleButton previousPresetButton, nextPresetButton;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TolvarReverbAudioProcessorEditor)

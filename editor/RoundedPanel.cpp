@@ -1,5 +1,6 @@
 #include "editor/RoundedPanel.h"
 
+#include "editor/EmbeddedFonts.h"
 #include "editor/Theme.h"
 
 RoundedPanel::RoundedPanel(juce::Colour outline, double thickness, double corner)
@@ -28,4 +29,11 @@ void RoundedPanel::paint(juce::Graphics& g)
         g.setColour(outlineColour);
         g.drawRoundedRectangle(x, y, rw, rh, float(cornerSize), float(t));
     }
+}
+
+void RoundedPanel::paintTitle(juce::Graphics& g, const juce::String& title) const
+{
+    g.setColour(themeDeepTeal);
+    g.setFont(openSansLight(24.0f));
+    g.drawFittedText(title, 10, 10, getWidth() - 20, 50, juce::Justification::centredTop, 3, 0.0f);
 }

@@ -16,6 +16,10 @@ public:
     double outlineThickness; // no outline unless above 0
     double cornerSize;
 
+protected:
+    // The dialogs' title: deep teal, Open Sans Light 24, centred at the top, up to three lines.
+    void paintTitle(juce::Graphics& g, const juce::String& title) const;
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(RoundedPanel)
 };

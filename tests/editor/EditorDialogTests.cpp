@@ -184,3 +184,38 @@ TEST(AboutDialog, ShowsTheCreditsAndTheLink)
         }
     }
 }
+
+TEST(MessageDialog, ShowsItsTextAndLeavesClosingToTheCallback)
+{
+    MessageDialog dialog(themeCharcoal, 2.0, 10.0, 450, 200);
+    int calls = 0;
+    dialog.setup("Title", "Something went wrong.", "OK", [&] { ++calls; });
+    EXPECT_EQ(dialog.getTitleText(), "Title");
+    EXPECT_EQ(dialog.getMessageText(), "Something went wrong.");
+    EXPECT_EQ(dialog.getButton().getButtonText(), "OK");
+    EXPECT_EQ(dialog.getButton().getBounds(), juce::Rectangle<int>(175, 160, 100, 25));
+    EXPECT_TRUE(dialog.getLocalBounds().contains(dialog.getMessageArea()));
+    EXPECT_FALSE(dialog.getMessageArea().intersects(dialog.getButton().getBounds()));
+
+    dialog.setVisible(true);
+    dialog.getButton().triggerClick();
+    pumpMessages(30);
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(dialog.isVisible()); // the dialog never hides itself
+
+    // A callback that sets the dialog up again replaces itself safely.
+    int secondCalls = 0;
+    dialog.setup("Again", "Once more.", "Close",
+                 [&]
+                 {
+                     ++secondCalls;
+                     dialog.setup("Third", "", "OK", nullptr);
+                 });
+    dialog.getButton().triggerClick();
+    pumpMessages(30);
+    dialog.getButton().triggerClick(); // set up without a callback: nothing happens
+    pumpMessages(30);
+    EXPECT_EQ(secondCalls, 1);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(dialog.getTitleText(), "Third");
+}

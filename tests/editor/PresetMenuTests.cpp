@@ -1,6 +1,7 @@
 #include "WindowTestSupport.h"
 
 #include "editor/PresetMenu.h"
+#include "editor/Theme.h"
 #include "processor/Parameters.h"
 #include "processor/PluginSettings.h"
 #include "processor/PresetFiles.h"
@@ -11,7 +12,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <iterator>
+#include <memory>
 
 using namespace windowtest;
 using Access = EditorTestAccess;
@@ -75,6 +78,13 @@ juce::MemoryBlock contentOf(const juce::File& file)
     juce::MemoryBlock bytes;
     file.loadFileAsData(bytes);
     return bytes;
+}
+
+// Presses the button of the message dialog that the overlay shows.
+void pressMessageButton(TolvarReverbAudioProcessorEditor& e)
+{
+    ASSERT_EQ(Access::overlay(e).getContent(), &Access::messageDialog(e));
+    Mouse(e).clickCentre(Access::messageDialog(e).getButton());
 }
 } // namespace
 
@@ -475,15 +485,17 @@ TEST(PresetMenu, FailedSaveKeepsTheExistingPreset)
         FileSizeLimit limit(100); // a state is some 1300 bytes
         ASSERT_TRUE(limit.isActive());
         saveAs(e, "Keep");
+        pressMessageButton(e);
         saveAs(e, "Fresh");
+        pressMessageButton(e);
     }
     EXPECT_EQ(contentOf(keep), before);
     EXPECT_FALSE(presetsFolder().getChildFile("Fresh.xml").exists()) << "no empty preset";
     const auto files = presetsFolder().findChildFiles(juce::File::findFilesAndDirectories, false, "*");
     ASSERT_EQ(files.size(), 1) << "no temporary file left";
 
-    // The name changes all the same; with room again the save goes through.
-    EXPECT_EQ(open.processor->getProgramName(0), "Fresh");
+    // The name stays as it was; with room again the save goes through.
+    EXPECT_EQ(open.processor->getProgramName(0), "-----");
     saveAs(e, "Keep");
     EXPECT_NE(contentOf(keep), before);
     open.processor->changeProgramName(0, "-----");
@@ -729,4 +741,122 @@ TEST(PresetMenu, ArrowsStepPastEntriesThatDoNotLoad)
     expectUnchanged("next");
     mouse.clickCentre(Access::previousButton(e));
     expectUnchanged("previous");
+}
+
+// A save that cannot be written says so in the editor's own dialog over the dimmed window; the
+// program keeps its name, the label shows it, and nothing is left on disk. "OK" closes the dialog.
+TEST(PresetMenu, FailedSaveIsReportedAndTheLabelKeepsTheName)
+{
+    const juce::File dataFolder(getPluginDataFolder());
+    auto chmodTo = [](const juce::File& file, mode_t mode)
+    { return chmod(file.getFullPathName().toRawUTF8(), mode) == 0; };
+    struct Fault
+    {
+        const char* what;
+        std::function<std::shared_ptr<void>()> apply; // what it returns lives through the save
+        bool stopsRoot;
+    };
+    const Fault faults[] = {
+        {"disk full", [] { return std::make_shared<FileSizeLimit>(100); }, true},
+        {"Presets a plain file",
+         []
+         {
+             presetsFolder().deleteRecursively();
+             presetsFolder().replaceWithText("not a folder");
+             return nullptr;
+         },
+         true},
+        {"data folder a plain file",
+         [&]
+         {
+             dataFolder.deleteRecursively();
+             dataFolder.replaceWithText("not a folder");
+             return nullptr;
+         },
+         true},
+        {"a folder under the preset's file name",
+         []
+         {
+             presetsFolder().getChildFile("Fresh.xml").createDirectory();
+             return nullptr;
+         },
+         true},
+        {"read-only Presets folder",
+         [&]
+         {
+             chmodTo(presetsFolder(), 0555);
+             return nullptr;
+         },
+         false},
+        {"unreadable data folder",
+         [&]
+         {
+             chmodTo(dataFolder, 0);
+             return nullptr;
+         },
+         false},
+    };
+    const bool root = geteuid() == 0;
+
+    for (const auto& fault : faults)
+    {
+        if (root && !fault.stopsRoot)
+            continue; // root writes there all the same
+
+        chmodTo(dataFolder, 0755);
+        dataFolder.deleteRecursively();
+        clearPresets();
+        writePresetFile("Keep.xml", presetXml("Keep", 0.3f));
+        OpenEditor open;
+        auto& e = *open.editor;
+        auto& overlay = Access::overlay(e);
+        auto& dialog = Access::messageDialog(e);
+        open.processor->loadPreset("Keep");
+
+        {
+            const auto active = fault.apply();
+            saveAs(e, "Fresh");
+        }
+        chmodTo(dataFolder, 0755);
+        chmodTo(presetsFolder(), 0755);
+
+        ASSERT_TRUE(overlay.isVisible()) << fault.what;
+        ASSERT_EQ(overlay.getContent(), &dialog) << fault.what;
+        EXPECT_EQ(dialog.getTitleText(), "Preset Not Saved");
+        EXPECT_TRUE(dialog.getMessageText().contains("\"Fresh\""));
+        EXPECT_EQ(open.processor->getProgramName(0), "Keep") << fault.what;
+        EXPECT_EQ(labelText(e), "KEEP") << fault.what;
+        EXPECT_FALSE(presetsFolder().getChildFile("Fresh.xml").existsAsFile()) << fault.what;
+        if (presetsFolder().isDirectory())
+        {
+            for (const auto& file : presetsFolder().findChildFiles(juce::File::findFiles, false, "*"))
+                EXPECT_EQ(file.getFileName(), "Keep.xml") << fault.what;
+        }
+
+        // Drawn over the dimmed window: the panel's fill beside the button, dark text in the message.
+        const auto image = e.createComponentSnapshot(e.getLocalBounds(), true, 1.0f);
+        const auto fill = e.getLocalPoint(&dialog, juce::Point<int>(40, 172));
+        EXPECT_EQ(image.getPixelAt(fill.x, fill.y), themeLightGrey) << fault.what;
+        const auto area = dialog.getMessageArea();
+        const auto topLeft = e.getLocalPoint(&dialog, area.getTopLeft());
+        const auto bottomRight = e.getLocalPoint(&dialog, area.getBottomRight());
+        int darkPixels = 0;
+        for (int y = topLeft.y; y < bottomRight.y; ++y)
+            for (int x = topLeft.x; x < bottomRight.x; ++x)
+                darkPixels += image.getPixelAt(x, y).getBrightness() < 0.4f ? 1 : 0;
+        EXPECT_GT(darkPixels, 500) << fault.what;
+        saveArtefact(image, "save-failed");
+
+        pressMessageButton(e);
+        EXPECT_FALSE(overlay.isVisible()) << fault.what;
+        EXPECT_EQ(labelText(e), "KEEP") << fault.what;
+    }
+
+    // With the fault gone the same save goes through.
+    clearPresets();
+    OpenEditor open;
+    saveAs(*open.editor, "Fresh");
+    EXPECT_FALSE(Access::overlay(*open.editor).isVisible());
+    EXPECT_EQ(labelText(*open.editor), "FRESH");
+    EXPECT_TRUE(presetsFolder().getChildFile("Fresh.xml").existsAsFile());
 }

@@ -28,6 +28,7 @@ struct EditorTestAccess
     static ModalOverlay& overlay(Editor& e) { return e.modalOverlay; }
     static InputDialog& inputDialog(Editor& e) { return e.inputDialog; }
     static AboutDialog& aboutDialog(Editor& e) { return e.aboutDialog; }
+    static MessageDialog& messageDialog(Editor& e) { return e.messageDialog; }
     static int hoveredParameter(const Editor& e) { return e.hoveredParameter; }
     static EditorSizing::SizeLimits limits(const Editor& e)
     {
