@@ -147,17 +147,17 @@ template <int lanes, typename Steps>
     }
 }
 
-constexpr float exactPositionLimit = 4194304.0f; // 2^22
+// Multiples of 0.5 below 2^22 stay exact as a grain steps through them by 2 or 0.5.
+constexpr uint32_t exactLimit = 1u << 22;
 
-// Whether the grain's position lies on the half-sample grid below the exact limit, with its
-// start and length in range, so that its samples step exactly; p2 is then its position in
-// half samples.
+// Whether the grain's position lies on the half-sample grid and it starts and ends below the
+// exact limit, so that its samples step exactly; p2 is then its position in half samples.
 inline bool onHalfSampleGrid(const Grain& g, int32_t& p2)
 {
     const float twice = g.position * 2.0f; // exact: the position in half samples
-    if (!(twice >= 0.0f && twice < 2.0f * exactPositionLimit) || static_cast<uint32_t>(g.start) >= 4000000u ||
-        static_cast<uint32_t>(g.length) - 1u >= 3999999u ||
-        g.start + g.length >= static_cast<int32_t>(exactPositionLimit))
+    if (!(twice >= 0.0f && twice < static_cast<float>(2 * exactLimit)) ||
+        static_cast<uint32_t>(g.start) >= exactLimit || static_cast<uint32_t>(g.length) - 1u >= exactLimit ||
+        static_cast<uint32_t>(g.start + g.length) >= exactLimit)
         return false;
     p2 = static_cast<int32_t>(twice);
     return static_cast<float>(p2) == twice;

@@ -21,7 +21,8 @@ struct Grain
 };
 
 // Granular pitch shifter: twelve overlapping grains read a circular memory at the
-// pitch ratio's speed.
+// pitch ratio's speed. The usual stretch of a grain's block is rendered several samples at
+// a time, each with the single-precision steps Grain::render takes one sample at a time.
 class PitchShifter
 {
 public:
