@@ -201,22 +201,29 @@ void ReverbEngine::setSampleRate(int newSampleRate)
 
 void ReverbEngine::clear()
 {
-    shiftDown.ring.clear();
-    shiftUp.ring.clear();
-    for (auto& line : tankDelays)
+    // The elements zero their memories when built, and every push of Stereo clears: with
+    // nothing processed since, there is nothing to zero, and building an instance writes its
+    // megabytes once instead of twice.
+    if (!memoriesClean)
     {
-        line.ring.clear();
-        std::memset(line.output, 0, sizeof(line.output));
-    }
-    for (auto& ap : tankAllpasses)
-    {
-        ap.ring.clear();
-        std::memset(ap.output, 0, sizeof(ap.output));
-    }
-    for (auto& ap : diffusers)
-    {
-        ap.ring.clear();
-        std::memset(ap.output, 0, sizeof(ap.output));
+        shiftDown.ring.clear();
+        shiftUp.ring.clear();
+        for (auto& line : tankDelays)
+        {
+            line.ring.clear();
+            std::memset(line.output, 0, sizeof(line.output));
+        }
+        for (auto& ap : tankAllpasses)
+        {
+            ap.ring.clear();
+            std::memset(ap.output, 0, sizeof(ap.output));
+        }
+        for (auto& ap : diffusers)
+        {
+            ap.ring.clear();
+            std::memset(ap.output, 0, sizeof(ap.output));
+        }
+        memoriesClean = true;
     }
     highCutFilter.reset();
     lowCutFilter.reset();
@@ -226,6 +233,8 @@ void ReverbEngine::clear()
 
 void ReverbEngine::process(const float* inL, const float* inR, float* outL, float* outR, int n)
 {
+    if (n > 0)
+        memoriesClean = false;
     const bool writeLeft = !(rightSide && stereo);
     const bool writeRight = rightSide || !stereo;
     float blockL[maxChunk];

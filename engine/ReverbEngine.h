@@ -67,6 +67,9 @@ public:
     int saturateMode = 0;
 
 private:
+    // No sample has been processed since the memories were last zeroed.
+    bool memoriesClean = true;
+
     void updateCoefficients();
     void processChunk(const float* inL, const float* inR, float* outL, float* outR, int n);
     int workingSampleRate() const;

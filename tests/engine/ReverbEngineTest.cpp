@@ -364,6 +364,84 @@ TEST(ReverbEngine, SettingStereoAlwaysClears)
     }
 }
 
+namespace
+{
+template <typename Element> bool elementIsZero(const Element& element)
+{
+    for (float x : element.ring.samples)
+        if (x != 0.0f)
+            return false;
+    for (float x : element.output)
+        if (x != 0.0f)
+            return false;
+    return true;
+}
+
+// Every sample memory and output block of the engine holds zeros.
+bool memoriesAreZero(const ReverbEngine& e)
+{
+    for (const auto* shifter : {&e.shiftDown, &e.shiftUp})
+        for (float x : shifter->ring.samples)
+            if (x != 0.0f)
+                return false;
+    for (const auto& line : e.tankDelays)
+        if (!elementIsZero(line))
+            return false;
+    for (const auto& ap : e.tankAllpasses)
+        if (!elementIsZero(ap))
+            return false;
+    for (const auto& ap : e.diffusers)
+        if (!elementIsZero(ap))
+            return false;
+    return true;
+}
+} // namespace
+
+// A clear with nothing processed since the last one has nothing to zero; these sequences
+// check that every memory is zero where it must be, however the clears and blocks follow.
+TEST(ReverbEngine, MemoriesAreZeroAfterEveryClear)
+{
+    enum Step
+    {
+        noise,
+        silence,
+        clear,
+        setStereo,
+        newRate
+    };
+    const std::vector<std::vector<Step>> sequences = {
+        {},
+        {setStereo},
+        {noise, clear},
+        {noise, setStereo},
+        {noise, clear, clear},
+        {noise, clear, noise, clear},
+        {noise, setStereo, noise, setStereo},
+        {clear, noise, clear},
+        {setStereo, noise, newRate, clear},
+        {noise, clear, silence, noise, setStereo},
+    };
+    const Stereo in{makeNoise(3000, 21), makeNoise(3000, 22)};
+    const Stereo quiet{std::vector<float>(3000, 0.0f), std::vector<float>(3000, 0.0f)};
+    for (size_t i = 0; i < sequences.size(); ++i)
+    {
+        auto e = makeEngine();
+        setLively(*e, false);
+        for (Step step : sequences[i])
+        {
+            if (step == noise || step == silence)
+                run(*e, step == noise ? in : quiet, {1000, 2000});
+            else if (step == clear)
+                e->clear();
+            else if (step == setStereo)
+                e->setParameter(stereoIndex, 0.0);
+            else
+                e->setSampleRate(44100);
+        }
+        EXPECT_TRUE(memoriesAreZero(*e)) << "sequence " << i;
+    }
+}
+
 TEST(ReverbEngine, SampleRateChangeRecomputesDelays)
 {
     auto e = makeEngine();

@@ -338,7 +338,10 @@ TEST(AudioThreadRules, CountingSeesAllocationsLocksAndFileOpens)
     EXPECT_EQ(audioThreadLocks.exchange(0), 1);
     EXPECT_GE(audioThreadFileOpens.exchange(0), 1);
 
+    // An engine that has played, so its clear has memories to zero.
     auto engine = std::make_unique<ReverbEngine>(48000, false);
+    float samples[64] = {};
+    engine->process(samples, samples, samples, samples, 64);
     audioThreadBytesSet = 0;
     countThisThread = true;
     engine->clear();
