@@ -27,7 +27,8 @@ double parseParameterValue(const juce::String& text)
     if (*p == '-' || *p == '+')
         negative = p.getAndAdvance() == '-';
 
-    const auto isLetter = [](juce::juce_wchar c, char lower) { return c == lower || c == lower - 'a' + 'A'; };
+    const auto isLetter = [](juce::juce_wchar c, char lower)
+    { return c == (juce::juce_wchar)lower || c == (juce::juce_wchar)(lower - 'a' + 'A'); };
     if (isLetter(p[0], 'i') && isLetter(p[1], 'n') && isLetter(p[2], 'f'))
         return negative ? 0.0 : 1.0;
 
