@@ -36,10 +36,6 @@ int Grain::render(int n, const float* ring, int ringSize, float* out)
 
 namespace
 {
-// The lanes' helpers are always inlined, so vectors of eight pass between them only inside
-// the AVX form: the ABI of such arguments without AVX never comes into play.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
 // A grain's samples, several at a time: one lane each.
 template <int lanes> struct LaneVector
 {
