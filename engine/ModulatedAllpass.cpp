@@ -92,7 +92,6 @@ ModulatedAllpass::ModulatedAllpass()
 {
     ring.clear();
     std::memset(output, 0, sizeof(output));
-    cachedSine = sinf(0.0f);
     updateLfo();
 }
 

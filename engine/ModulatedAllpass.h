@@ -34,7 +34,7 @@ public:
     float rate = 0.0f;
     bool interpolate = true;
 
-    // Last sine evaluated and its phase, so an LFO that does not move skips the sine.
+    // Last sine evaluated and its phase (sin 0 is 0), so an LFO that does not move skips the sine.
     float cachedPhase = 0.0f;
     float cachedSine = 0.0f;
 

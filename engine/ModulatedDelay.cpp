@@ -51,7 +51,6 @@ ModulatedDelay::ModulatedDelay()
 {
     ring.clear();
     std::memset(output, 0, sizeof(output));
-    cachedSine = sinf(0.0f);
     updateLfo();
 }
 

@@ -32,7 +32,7 @@ public:
     double depth = 0.0;
     double rate = 0.0;
 
-    // Last sine evaluated and its phase, so an LFO that does not move skips the sine.
+    // Last sine evaluated and its phase (sin 0 is 0), so an LFO that does not move skips the sine.
     double cachedPhase = 0.0;
     float cachedSine = 0.0f;
 

@@ -166,17 +166,8 @@ planLfo(Element& e, int n, int firstUpdate, int32_t maxTap, TapPlan<Real>& plan)
         plan.taps[0] = tapAt(sineOf(e), e.depth, e.delay, maxTap);
         return;
     }
-    if (e.depth != 0)
-    {
-        // Every update needs its own sine, so the cache is only brought up to date at the end.
-        e.cachedSine = sineTaps(phases, plan.updates, e.depth, e.delay, maxTap, plan.taps);
-        e.cachedPhase = phase;
-        return;
-    }
-    // Depth 0 with a phase that is not finite: the sine only where it matters.
-    for (int u = 0; u < plan.updates; ++u)
-    {
-        e.lfoPhase = phases[u];
-        plan.taps[u] = tapAt(sineOf(e), e.depth, e.delay, maxTap);
-    }
+    // Every update needs its own sine (at depth 0 too once the phase is not finite: a sine
+    // that is not a number moves the tap), so the cache is only brought up to date at the end.
+    e.cachedSine = sineTaps(phases, plan.updates, e.depth, e.delay, maxTap, plan.taps);
+    e.cachedPhase = phase;
 }

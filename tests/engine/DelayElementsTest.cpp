@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -45,7 +47,7 @@ template <typename T> std::vector<unsigned char> bytesOf(const T& object)
 // The first 16 samples of one element run as 5 + 11 samples, and of a twin run as one call of 16.
 template <typename Element>
 std::pair<std::vector<float>, std::vector<float>> splitAndWholeOutputs(Element& split, Element& whole,
-                                                                        const std::vector<float>& in)
+                                                                       const std::vector<float>& in)
 {
     split.process(in.data(), 5);
     std::vector<float> splitOut(split.output, split.output + 5);
@@ -210,12 +212,19 @@ TEST(ModulatedDelay, EmptyBlockLeavesElementUntouched)
 TEST(DelayElements, OutOfRangeSettingsStayInsideTheRing)
 {
     // Settings no caller should write: the taps are still held inside the memory.
+    // Rates that are not finite, or so large the phase overflows within a block, make phases
+    // and sines that are not numbers.
+    const float infinite = std::numeric_limits<float>::infinity();
     struct Case
     {
         int delay;
         float depth;
+        float rate;
     };
-    const Case cases[] = {{0, 0.0f}, {-50, 3.0f}, {30000, 0.0f}, {100, -500.0f}, {19199, 5000.0f}};
+    const Case cases[] = {{0, 0.0f, 0.01f},           {-50, 3.0f, 0.01f},      {30000, 0.0f, 0.01f},
+                          {100, -500.0f, 0.01f},      {19199, 5000.0f, 0.01f}, {100, 0.0f, infinite},
+                          {100, 0.0f, std::nanf("")}, {100, 3.0f, -infinite},  {100, 0.0f, 1.0e37f},
+                          {100, 2.0f, -1.0e37f}};
     for (const auto& c : cases)
     {
         auto ap = std::make_unique<ModulatedAllpass>();
@@ -223,8 +232,8 @@ TEST(DelayElements, OutOfRangeSettingsStayInsideTheRing)
         ap->delay = line->delay = c.delay;
         ap->depth = c.depth;
         line->depth = c.depth;
-        ap->rate = 0.01f;
-        line->rate = 0.01;
+        ap->rate = c.rate;
+        line->rate = static_cast<double>(c.rate) * (std::fabs(c.rate) > 1.0f ? 1.0e270 : 1.0);
         auto in = makeNoise(1024, 1);
         for (int rep = 0; rep < 30; ++rep)
         {
