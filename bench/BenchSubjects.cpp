@@ -4,11 +4,11 @@
 
 #include <algorithm>
 
-HallPlugin::HallPlugin(int blockSize, float shimmer, float saturate)
+HallPlugin::HallPlugin(int blockSize, float shimmer, float saturate, float modulate)
     : processor(std::make_unique<TolvarReverbAudioProcessor>()), buffer(2, blockSize)
 {
     processor->prepareToPlay(benchSampleRate, blockSize);
-    const auto values = hallValues(shimmer, saturate, 0.0);
+    const auto values = hallValues(shimmer, saturate, 0.0, modulate);
     for (int i = 0; i < numParameters; ++i)
         processor->parameters.getParameter(parameterIDs[i])
             ->setValueNotifyingHost(static_cast<float>(values[(size_t)i]));

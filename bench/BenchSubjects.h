@@ -10,11 +10,11 @@
 // frames: the plug-in's processBlock with the hall settings, and JUCE's own reverb as a peer.
 
 // The whole block callback as a host calls it, at 48 kHz with the engine benchmark's hall
-// set as a host sets it (Stereo off), the given shimmer and saturation.
+// set as a host sets it (Stereo off), the given shimmer, saturation and modulation depth.
 class HallPlugin
 {
 public:
-    HallPlugin(int blockSize, float shimmer, float saturate);
+    HallPlugin(int blockSize, float shimmer, float saturate, float modulate = 0.5f);
 
     // Processes inL and inR into the plug-in's own buffer.
     void process(const float* inL, const float* inR, int n);

@@ -1,7 +1,7 @@
 // One subject over the bench's noise, counted by callgrind: a second of warm-up run without
 // instrumentation, then `seconds` of host blocks counted alone. Run through
 // tools/count-instructions.sh, which starts valgrind with collection off and reads the count.
-//   count_instructions <plugin-off|plugin-shimmer|peer> <block> [seconds]
+//   count_instructions <plugin-off|plugin-still|plugin-shimmer|peer> <block> [seconds]
 #include "BenchSubjects.h"
 #include "BenchSupport.h"
 #include "ScratchHome.h"
@@ -52,7 +52,7 @@ int main(int argc, char** argv)
 {
     if (argc < 3)
     {
-        std::fprintf(stderr, "usage: %s <plugin-off|plugin-shimmer|peer> <block> [seconds]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <plugin-off|plugin-still|plugin-shimmer|peer> <block> [seconds]\n", argv[0]);
         return 2;
     }
     const char* subject = argv[1];
@@ -72,13 +72,15 @@ int main(int argc, char** argv)
                              block, seconds);
             }
             const bool shimmer = std::strcmp(subject, "plugin-shimmer") == 0;
-            if (!shimmer && std::strcmp(subject, "plugin-off") != 0)
+            const bool still = std::strcmp(subject, "plugin-still") == 0;
+            if (!shimmer && !still && std::strcmp(subject, "plugin-off") != 0)
             {
                 std::fprintf(stderr, "unknown subject %s\n", subject);
                 return 2;
             }
-            // Full shimmer is up and down with soft saturation, as in the benchmarks.
-            HallPlugin plugin(block, shimmer ? 1.0f : 0.0f, shimmer ? 0.5f : 0.0f);
+            // Full shimmer is up and down with soft saturation, as in the benchmarks; still is
+            // shimmer off with Modulate 0, so no tap moves.
+            HallPlugin plugin(block, shimmer ? 1.0f : 0.0f, shimmer ? 0.5f : 0.0f, still ? 0.0f : 0.5f);
             return count([&](const float* inL, const float* inR, float*, float*, int n)
                          { plugin.process(inL, inR, n); },
                          block, seconds);

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Instructions per stereo frame through the plug-in's processBlock (48 kHz, the bench's hall,
-# shimmer off and full shimmer) and through juce::dsp::Reverb on the same input, counted by
-# callgrind after a one-second warm-up, at 32- and 512-frame blocks, with the ratios to the
-# peer. Deterministic on one build and machine, unlike timings.
+# Instructions per stereo frame through the plug-in's processBlock (48 kHz, the bench's hall:
+# shimmer off, shimmer off with Modulate 0 ("still") and full shimmer) and through
+# juce::dsp::Reverb on the same input, counted by callgrind after a one-second warm-up, at 32-
+# and 512-frame blocks, with the ratios to the peer. Deterministic on one build and machine,
+# unlike timings.
 #   tools/count-instructions.sh [build-dir] [seconds counted, default 2]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,7 +18,7 @@ cmake --build "$build" -j 4 --target count_instructions >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-subjects=(peer plugin-off plugin-shimmer)
+subjects=(peer plugin-off plugin-still plugin-shimmer)
 blocks=(32 512)
 
 # One callgrind run per subject and block size, three at a time.
