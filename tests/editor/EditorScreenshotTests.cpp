@@ -60,6 +60,11 @@ TEST(EditorScreenshots, WholeWindowInEveryState)
         saveWindow(e, "save-dialog");
         Access::overlay(e).setVisible(false);
 
+        e.showSaveFailedDialog("Cathedral Long");
+        pumpMessages(30);
+        saveWindow(e, "save-failed-dialog");
+        Access::overlay(e).setVisible(false);
+
         e.showAboutDialog();
         pumpMessages(30);
         saveWindow(e, "about-dialog");
