@@ -8,7 +8,7 @@
 
 namespace
 {
-using Ring = SampleRing<ModulatedAllpass::ringSize, ModulatedAllpass::blockSize>;
+using Ring = ModulatedAllpass::Ring;
 constexpr int32_t maxTap = ModulatedAllpass::ringSize - 1;
 
 // count samples of the all-pass whose taps read only slots written before the run, so every

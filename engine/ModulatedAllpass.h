@@ -12,6 +12,7 @@ class ModulatedAllpass
 public:
     static constexpr int ringSize = 19200;
     static constexpr int blockSize = 1024;
+    using Ring = SampleRing<ringSize, blockSize>;
 
     ModulatedAllpass();
 
@@ -19,7 +20,7 @@ public:
     void updateLfo();
 
     // The inner signal v; a run of up to a block reads straight on past the ring's end.
-    SampleRing<ringSize, blockSize> ring;
+    Ring ring;
     float output[blockSize];
     int32_t writeIndex = ringSize - 1;
     uint32_t lfoCounter = 0;

@@ -8,7 +8,7 @@
 
 namespace
 {
-using Ring = SampleRing<ModulatedDelay::ringSize, ModulatedDelay::blockSize>;
+using Ring = ModulatedDelay::Ring;
 constexpr int32_t maxTap = ModulatedDelay::ringSize - 1;
 
 // count interpolated reads, each sum in double precision and rounded to single, two lanes

@@ -12,6 +12,7 @@ class ModulatedDelay
 public:
     static constexpr int ringSize = 24000;
     static constexpr int blockSize = 1024;
+    using Ring = SampleRing<ringSize, blockSize>;
 
     ModulatedDelay();
 
@@ -19,7 +20,7 @@ public:
     void updateLfo();
 
     // The input; a run of up to a block reads straight on past the ring's end.
-    SampleRing<ringSize, blockSize> ring;
+    Ring ring;
     float output[blockSize];
     int32_t writeIndex = 0;
     int32_t readIndex1 = 0;
